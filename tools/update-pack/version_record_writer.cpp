@@ -1,0 +1,47 @@
+#include "version_record_writer.h"
+
+#include "versions/version_record.h"
+
+namespace {
+
+// What the updater's reader makes of text: labels and paths are held to
+// its rules, not to a copy of them.
+bool ReadsBack(const std::string& text) {
+  return FirstMalformedVersionLine(text.data(), text.size()) == 0;
+}
+
+}  // namespace
+
+std::string LabelOfFolder(const std::string& dir) {
+  size_t end = dir.find_last_not_of("/\\");
+  if (end == std::string::npos) return "";
+  size_t start = dir.find_last_of("/\\", end);
+  start = start == std::string::npos ? 0 : start + 1;
+  return dir.substr(start, end + 1 - start);
+}
+
+const char* UnusableLabelReason(const std::string& label) {
+  if (label.empty() || label == "." || label == "..") {
+    return "names no folder of its own; give the folder by its name, which labels the version";
+  }
+  if (label.size() > kMaxVersionLabel) return "is longer than the 255 bytes a label holds";
+  if (!ReadsBack("version " + label + "\n")) {
+    return "is not UTF-8 text without control characters, which a label must be";
+  }
+  return nullptr;
+}
+
+bool IsRecordPath(const std::string& path) {
+  return ReadsBack("version v\n" + std::string(64, '0') + " 0 " + path + "\n");
+}
+
+std::string ComposeVersionRecord(const std::vector<PackedVersion>& versions) {
+  std::string record;
+  for (const PackedVersion& version : versions) {
+    record += "version " + version.label + "\n";
+    for (const RecordedFile& file : version.files) {
+      record += file.digest + " " + std::to_string(file.size) + " " + file.path + "\n";
+    }
+  }
+  return record;
+}
