@@ -29,6 +29,7 @@ add_library(updater_win STATIC
   src/copy/medium.cpp
   src/preflight/preflight.cpp
   src/versions/game_files.cpp
+  src/versions/game_file_look.cpp
   src/versions/identify_dialog.cpp
 )
 target_include_directories(updater_win PUBLIC src ${CMAKE_CURRENT_SOURCE_DIR})

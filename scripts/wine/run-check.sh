@@ -147,21 +147,30 @@ make_versions_medium() {
     echo "version 1.00"
     echo "$(digest 'exe 1.00') 8 game.exe"
     echo "$(digest readme) 6 readme.txt"
+    echo "$(digest what) 4 what?.txt"
     echo "$(digest 'dat 1.00') 8 データ/表.dat"
     echo "version 1.01"
     echo "$(digest 'exe 1.01') 8 game.exe"
     echo "$(digest readme) 6 readme.txt"
+    echo "$(digest what) 4 what?.txt"
     echo "$(digest 'dat 1.01') 8 データ/表.dat"
   } >"$m/update.versions"
   (cd "$m" && sha256sum update.ini update.versions GAME/game.exe GAME/データ/表.dat >update.sha256)
 }
 
+# check_game NAME EXIT_CODE VERDICT [FILE=BYTES|FOLDER/ ...]: a player's folder
+# holding those files (a path ending in / is a folder), judged by both
+# builds. The Windows build looks at each file as update.exe does.
 check_game() {
-  local name=$1 expected_code=$2 exe_bytes=$3 m=$WORK/versions_medium g=$WORK/$1
-  mkdir -p "$g/データ"
-  printf '%s' "$exe_bytes" >"$g/GAME.EXE"
-  printf 'dat 1.01' >"$g/データ/表.dat"
-  printf 'readme' >"$g/readme.txt"
+  local name=$1 expected_code=$2 expected_verdict=$3 m=$WORK/versions_medium g=$WORK/$1 item
+  shift 3
+  mkdir -p "$g"
+  for item in "$@"; do
+    case $item in
+      */) mkdir -p "$g/$item" ;;
+      *) mkdir -p "$(dirname "$g/${item%%=*}")" && printf '%s' "${item#*=}" >"$g/${item%%=*}" ;;
+    esac
+  done
   local native_code=0 windows_code=0
   "$NATIVE" --json --game "$g" "$m" >"$WORK/$name.native.json" || native_code=$?
   "$WINE" "$EXE" --json --game "Z:$(echo "$g" | tr / '\\')" "Z:$(echo "$m" | tr / '\\')" \
@@ -171,12 +180,26 @@ check_game() {
     echo "FAIL: $name: exit code $native_code natively, $windows_code under Wine, not $expected_code"
     failures=$((failures + 1))
   fi
+  if ! grep -q "\"verdict\": \"$expected_verdict\"" "$WORK/$name.native.json"; then
+    echo "FAIL: $name: not the verdict $expected_verdict"
+    failures=$((failures + 1))
+  fi
   echo "$name: exit code $native_code, $(grep '"verdict"' "$WORK/$name.native.json")"
 }
 
 make_versions_medium "$WORK/versions_medium"
-check_game game_between 0 'exe 1.00'
-check_game game_older 1 'exe 0.99'
+check_game game_between 0 update 'GAME.EXE=exe 1.00' 'データ/表.dat=dat 1.01' 'readme.txt=readme'
+check_game game_older 1 refuse 'GAME.EXE=exe 0.99' 'データ/表.dat=dat 1.01' 'readme.txt=readme'
+# The same trees through both readings: wrong folders, a folder in a file's
+# place, and a name that no Windows folder holds, which is not there.
+check_game game_empty 1 refuse
+check_game game_above 1 refuse 'Game/game.exe=exe 1.01' 'Game/readme.txt=readme'
+check_game game_inside 1 refuse '表.dat=dat 1.01'
+check_game game_readme_only 1 refuse 'readme.txt=readme'
+check_game game_folder_carried 1 refuse 'game.exe/' 'データ/表.dat=dat 1.01' 'readme.txt=readme'
+check_game game_folder_uncarried 1 refuse 'game.exe=exe 1.01' 'データ/表.dat=dat 1.01' 'readme.txt/'
+check_game game_windows_name 0 update 'game.exe=exe 1.01' 'データ/表.dat=dat 1.01' 'readme.txt=readme' \
+  'what?.txt=other bytes'
 
 # A medium folder that is not there cannot be checked: exit code 2 on both.
 for program in native windows; do

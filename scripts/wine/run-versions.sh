@@ -111,13 +111,13 @@ FAILED_CAPTION="ＵＰＤＡＴＥの失敗"
 REFUSED="インストールされているゲームは、このＵＰＤＡＴＥで更新できるバージョンではありません。"
 DAMAGED="ＵＰＤＡＴＥデータが壊れているか、書き換えられています。"
 
-# run NAME MEDIUM CAPTION TEXT [--at-start]: one update, driven to the box
-# (with --at-start, a box before the UPDATE dialog).
+# run NAME MEDIUM CAPTION TEXT [DRIVER_OPTION...]: one update, driven to the
+# box (with --at-start, a box before the UPDATE dialog; with --pick FOLDER,
+# the player picks FOLDER in the folder browser first).
 run() {
-  local name=$1 medium=$2 caption=$3 text=$4 code=0 at_start=()
-  [ -z "${5:-}" ] || at_start=("$5")
+  local name=$1 medium=$2 caption=$3 text=$4 code=0 options=("${@:5}")
   echo "=== $name"
-  "$WINE" "$DRIVER" "${at_start[@]}" "$(windows_path "$WORK/$medium/update.exe")" \
+  "$WINE" "$DRIVER" "${options[@]}" "$(windows_path "$WORK/$medium/update.exe")" \
     "$(windows_path "$WORK/$medium")" "$caption" "$text" >"$WORK/run.out" 2>&1 || code=$?
   sed 's/^/  /' "$WORK/run.out"
   [ "$code" = 0 ] || fail "$name: the run did not end with the box expected"
@@ -211,6 +211,34 @@ game 1.01
 before=$(snapshot "$GAME")
 run "an altered version record" altered "$FAILED_CAPTION" "$DAMAGED" --at-start
 expect_unchanged "the altered record" "$before"
+
+# A list that names the record twice could vouch for two records: the
+# medium is refused at start, not run as one without a record (which would
+# update a game of any version). Only an unbound program reads such a list.
+rm -rf "$WORK/record-twice" && cp -r "$WORK/from-1.01" "$WORK/record-twice"
+cp "$UPDATE" "$WORK/record-twice/update.exe"
+sed -n '2p' "$WORK/record-twice/update.sha256" >>"$WORK/record-twice/update.sha256"
+tail -1 "$WORK/record-twice/update.sha256" | grep -q '  update.versions$' ||
+  fail "record-twice: the list does not end with a second line for the record"
+game 1.00
+before=$(snapshot "$GAME")
+run "a list that names the record twice" record-twice "$FAILED_CAPTION" "$DAMAGED" --at-start
+expect_unchanged "the record listed twice" "$before"
+
+# The player picks the folder above the game, or one inside it: none of the
+# game's files is where the record has them, so nothing shows which release
+# is there, and an update written there would leave the game old.
+ABOVE=$WINEPREFIX/drive_c/games
+rm -rf "$ABOVE" && mkdir -p "$ABOVE"
+cp -r "$WORK/1.01" "$ABOVE/game"
+put "$ABOVE/readme.txt" "read me"
+"$WINE" reg add "HKCU\\Software\\CORVID LAMP\\$REG_T" /v GAMEPATH /d 'C:\games\game' /f >/dev/null
+for picked in 'C:\games' 'C:\games\game\data'; do
+  before=$(snapshot "$ABOVE")
+  run "the player picks $picked" from-both "$FAILED_CAPTION" "$REFUSED" --pick "$picked"
+  [ "$(snapshot "$ABOVE")" = "$before" ] || fail "$picked: something was written"
+done
+"$WINE" reg add "HKCU\\Software\\CORVID LAMP\\$REG_T" /v GAMEPATH /d 'C:\game' /f >/dev/null
 
 if [ "$failures" -ne 0 ]; then
   echo "run-versions: $failures failure(s)"

@@ -145,6 +145,13 @@ size_t IndexHashList(const char* list, size_t size, size_t* lines, size_t capaci
   return count;
 }
 
+bool IndexNamesAPathTwice(const char* list, const size_t* lines, size_t count) {
+  for (size_t i = 1; i < count; ++i) {
+    if (CompareLines(list, lines[i - 1], lines[i]) == 0) return true;
+  }
+  return false;
+}
+
 HashLookup FindIndexedHash(const char* list, const size_t* lines, size_t count, const char* path,
                            size_t path_length, unsigned char* digest) {
   size_t low = 0;

@@ -61,6 +61,10 @@ HashLookup LookUpHash(const char* list, size_t size, const char* path, size_t pa
 // has more lines than that (the index then is not to be used).
 size_t IndexHashList(const char* list, size_t size, size_t* lines, size_t capacity);
 
+// Whether two lines of an index from IndexHashList name one path: such a
+// list could vouch for two contents of one file, and is refused whole.
+bool IndexNamesAPathTwice(const char* list, const size_t* lines, size_t count);
+
 // As LookUpHash, through an index that IndexHashList built of the same list.
 HashLookup FindIndexedHash(const char* list, const size_t* lines, size_t count, const char* path,
                            size_t path_length, unsigned char* digest);

@@ -151,6 +151,9 @@ bool HoldProvenSettings() {
     // More lines than entries and update.ini: not a list this program wrote.
     hash_index_count = IndexHashList(hash_list, hash_list_size, hash_index, kMaxHashLines);
     if (hash_index_count > kMaxHashLines) return false;
+    // Otherwise a second line for the version record would pass for no
+    // record at all, and a game of any version would be updated.
+    if (IndexNamesAPathTwice(hash_list, hash_index, hash_index_count)) return false;
     list_applies = true;
   }
   return ReadSettings() && ReadVersions();

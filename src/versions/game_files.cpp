@@ -51,10 +51,8 @@ void JudgeCarried(int entry, const GameFile& file) {
   // not now cannot be judged, and counts as a file that cannot be read.
   bool spelled = GameSpelling(name, path, sizeof path) && ListedDigest(name, new_digest);
   if (!spelled) path[0] = '\0';
-  FileJudgement judged = !spelled || (file.present && file.unreadable)
-                             ? JudgeUnreadableFile(&identification, path, strlen(path))
-                             : JudgeCarriedFile(&identification, path, strlen(path), new_digest,
-                                                file.present ? file.digest : nullptr);
+  FileJudgement judged = JudgeCarriedFile(&identification, path, strlen(path), new_digest,
+                                          spelled ? file.found : kFoundBlocked, file.digest);
   if (judged == kFileNew) MarkAlreadyNew(entry);
   if (judged == kFileUnknown) AddName(unknown_names, name);
 }
@@ -88,15 +86,7 @@ bool NextUncarriedPath(const char* game_dir, char* path, size_t size) {
 }
 
 void JudgeUncarried(const GameFile& file) {
-  FileJudgement judged;
-  if (file.unreadable) {
-    // A folder of that name, or a file that cannot be looked at: no size
-    // to compare, and no version has it so.
-    ++identification.unknown_count;
-    judged = kFileUnknown;
-  } else {
-    judged = JudgeUncarriedFile(&identification, &uncarried, file.present, file.size);
-  }
+  FileJudgement judged = JudgeUncarriedFile(&identification, &uncarried, file.found, file.size);
   if (judged == kFileUnknown) AddName(unknown_names, relative);
 }
 

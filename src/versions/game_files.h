@@ -9,8 +9,7 @@
 #include "versions/identify.h"
 
 struct GameFile {
-  bool present;
-  bool unreadable;  // there, but it could not be read whole: it matches nothing
+  GameFileFound found;
   unsigned long long size;
   unsigned char digest[kSha256Size];  // of a carried file, once hashed
 };

@@ -8,11 +8,18 @@ void StartIdentification(Identification* id, const KnownVersions* known, unsigne
   id->carried_count = 0;
   id->carried_new = 0;
   id->unknown_count = 0;
+  id->telling = 0;
   for (size_t v = 0; v < kMaxVersions; ++v) {
     id->contradicted[v] = false;
     id->agreed[v] = 0;
+    id->listed[v] = 0;
+    id->own[v] = 0;
   }
-  if (known->record != nullptr && carried != nullptr) memset(carried, 0, known->line_count);
+  if (known->record == nullptr) return;
+  if (carried != nullptr) memset(carried, 0, known->line_count);
+  for (size_t position = 0; position < known->line_count; ++position) {
+    ++id->listed[VersionOfLine(known->versions, known->version_count, known->lines[position])];
+  }
 }
 
 static size_t LineVersion(const Identification* id, size_t position) {
@@ -39,6 +46,7 @@ static bool Tally(Identification* id, size_t first, size_t end, const unsigned c
   for (size_t position = first; position < end; ++position) {
     if (LineAgrees(id, position, digest, size)) {
       ++agreeing;
+      ++id->own[LineVersion(id, position)];
     } else if (!is_new) {
       id->contradicted[LineVersion(id, position)] = true;
     }
@@ -50,33 +58,40 @@ static bool Tally(Identification* id, size_t first, size_t end, const unsigned c
   return true;
 }
 
+// Whether every version lists the path at [first, end) with exactly these
+// bytes: a file that the update would not have to carry, and that says
+// nothing of which release the folder holds.
+static bool EveryVersionHolds(const Identification* id, size_t first, size_t end,
+                              const unsigned char* digest) {
+  if (end - first != id->known.version_count) return false;
+  for (size_t position = first; position < end; ++position) {
+    if (!LineAgrees(id, position, digest, 0)) return false;
+  }
+  return true;
+}
+
 FileJudgement JudgeCarriedFile(Identification* id, const char* path, size_t length,
-                               const unsigned char* new_digest, const unsigned char* digest) {
+                               const unsigned char* new_digest, GameFileFound found,
+                               const unsigned char* digest) {
   ++id->carried_count;
-  bool is_new = digest != nullptr && memcmp(digest, new_digest, kSha256Size) == 0;
+  bool is_new = found == kFoundFile && memcmp(digest, new_digest, kSha256Size) == 0;
   if (is_new) ++id->carried_new;
   const KnownVersions& known = id->known;
   if (known.record == nullptr) {
-    return digest == nullptr ? kFileMissing : is_new ? kFileNew : kFileOld;
+    return found == kFoundNothing ? kFileMissing : is_new ? kFileNew : kFileOld;
   }
   size_t first, end;
   FindVersionPath(known.record, known.lines, known.line_count, path, length, &first, &end);
   for (size_t position = first; position < end; ++position) id->carried[position] = 1;
-  if (digest == nullptr) return kFileMissing;
+  if (found == kFoundNothing) return kFileMissing;
+  if (found == kFoundBlocked) {
+    ++id->unknown_count;
+    return kFileUnknown;
+  }
   bool is_old = Tally(id, first, end, digest, 0, is_new);
+  if ((is_new || is_old) && !(is_new && EveryVersionHolds(id, first, end, digest))) ++id->telling;
   if (is_new) return kFileNew;
   if (is_old) return kFileOld;
-  ++id->unknown_count;
-  return kFileUnknown;
-}
-
-FileJudgement JudgeUnreadableFile(Identification* id, const char* path, size_t length) {
-  ++id->carried_count;
-  const KnownVersions& known = id->known;
-  if (known.record == nullptr) return kFileOld;
-  size_t first, end;
-  FindVersionPath(known.record, known.lines, known.line_count, path, length, &first, &end);
-  for (size_t position = first; position < end; ++position) id->carried[position] = 1;
   ++id->unknown_count;
   return kFileUnknown;
 }
@@ -108,24 +123,43 @@ bool NextUncarriedFile(const Identification* id, size_t* cursor, UncarriedFile* 
   return false;
 }
 
-FileJudgement JudgeUncarriedFile(Identification* id, const UncarriedFile* file, bool present,
+FileJudgement JudgeUncarriedFile(Identification* id, const UncarriedFile* file, GameFileFound found,
                                  uint64_t size) {
-  if (!present) return kFileMissing;
+  if (found == kFoundNothing) return kFileMissing;
+  // No size to compare, and no version has a folder there.
+  if (found == kFoundBlocked) {
+    ++id->unknown_count;
+    return kFileUnknown;
+  }
   if (Tally(id, file->first, file->end, nullptr, size, false)) return kFileOld;
   ++id->unknown_count;
   return kFileUnknown;
 }
 
+// A file's bytes identify a release; sizes alone prove little file by file,
+// but most of one version's files at their sizes do. A few left-out files
+// (an optional part) still leave the game evident, while a wrong folder (the
+// one above the game, one inside it, a folder of saves) holds none of them,
+// or only one that every version shares, such as a read-me.
+bool GameEvident(const Identification* id) {
+  if (id->known.record == nullptr || id->telling > 0) return true;
+  for (size_t v = 0; v < id->known.version_count; ++v) {
+    if (id->listed[v] > 0 && 2 * id->own[v] >= id->listed[v]) return true;
+  }
+  return false;
+}
+
 IdentifyOutcome IdentificationOutcome(const Identification* id) {
   // Only a record names what is unknown; without one nothing is refused.
-  if (id->unknown_count > 0) return kIdentifyRefuse;
+  if (id->unknown_count > 0 || !GameEvident(id)) return kIdentifyRefuse;
   // No carried file at all is applied too: there is nothing to copy.
   if (id->carried_new == id->carried_count) return kIdentifyApplied;
   return kIdentifyUpdate;
 }
 
 bool VersionMatches(const Identification* id, size_t version) {
-  return version < id->known.version_count && !id->contradicted[version];
+  return version < id->known.version_count && !id->contradicted[version] && id->own[version] > 0 &&
+         GameEvident(id);
 }
 
 bool VersionSeen(const Identification* id, size_t version) {

@@ -24,6 +24,14 @@ struct KnownVersions {
   size_t line_count;
 };
 
+// What a reader found at a game file's path. Each program reads the disk in
+// its own way; their findings meet here, so that both judge alike.
+enum GameFileFound {
+  kFoundNothing,  // no such file, or a name that no Windows folder can hold
+  kFoundFile,     // a file, its size known (and its digest, when carried)
+  kFoundBlocked,  // a folder in its place, or a file that cannot be looked at or read whole
+};
+
 enum FileJudgement {
   kFileNew,      // holds the update's bytes: nothing to copy
   kFileOld,      // is that file of a known version (without a record: any other bytes)
@@ -32,7 +40,7 @@ enum FileJudgement {
 };
 
 enum IdentifyOutcome {
-  kIdentifyRefuse,   // some file matches no known version
+  kIdentifyRefuse,   // some file matches no known version, or none shows the game is there
   kIdentifyApplied,  // every carried file is present and new
   kIdentifyUpdate,   // copy the carried files that are not new
 };
@@ -48,6 +56,12 @@ struct Identification {
   // Per version: present files that are exactly its own and not every
   // version's (new bytes aside).
   size_t agreed[kMaxVersions];
+  // Per version: the files it lists, and those present as it lists them.
+  size_t listed[kMaxVersions];
+  size_t own[kMaxVersions];
+  // Present carried files whose bytes are a known release's, new or old,
+  // unless every version and the update hold those very bytes.
+  size_t telling;
 };
 
 // Starts a judgement of a folder against known. carried: storage for
@@ -55,14 +69,12 @@ struct Identification {
 void StartIdentification(Identification* id, const KnownVersions* known, unsigned char* carried);
 
 // Judges a file the update carries. new_digest: its digest on the medium;
-// digest: the game file's, null when the folder has no such file. Every
-// carried file is judged before the first NextUncarriedFile.
+// digest: the game file's, read when found is kFoundFile. A blocked file
+// matches no known version with a record, and is simply copied without one.
+// Every carried file is judged before the first NextUncarriedFile.
 FileJudgement JudgeCarriedFile(Identification* id, const char* path, size_t length,
-                               const unsigned char* new_digest, const unsigned char* digest);
-
-// Judges a carried file that is there but could not be read whole: with a
-// record it matches no known version; without one it is simply copied.
-FileJudgement JudgeUnreadableFile(Identification* id, const char* path, size_t length);
+                               const unsigned char* new_digest, GameFileFound found,
+                               const unsigned char* digest);
 
 // A path of the known versions that no carried file has: positions
 // [first, end) of its lines in the index.
@@ -77,16 +89,23 @@ struct UncarriedFile {
 // False when there is none left.
 bool NextUncarriedFile(const Identification* id, size_t* cursor, UncarriedFile* file);
 
-// Judges an uncarried file by its size alone; present false when the folder
-// has no such file.
-FileJudgement JudgeUncarriedFile(Identification* id, const UncarriedFile* file, bool present,
+// Judges an uncarried file by its size alone (size read when found is
+// kFoundFile).
+FileJudgement JudgeUncarriedFile(Identification* id, const UncarriedFile* file, GameFileFound found,
                                  uint64_t size);
+
+// Whether the present files show that the folder holds the game: a carried
+// file with a release's bytes, or at least half of some version's files as
+// it lists them. Always true without a record.
+bool GameEvident(const Identification* id);
 
 // The verdict once every file is judged: refuse before applied before update.
 IdentifyOutcome IdentificationOutcome(const Identification* id);
 
-// Whether no present file contradicts version: each is its own file (by
-// digest when carried, by size otherwise) or, when carried, new.
+// Whether the game is evident, version's own files are there and no present
+// file contradicts it:
+// each is its own file (by digest when carried, by size otherwise) or, when
+// carried, new.
 bool VersionMatches(const Identification* id, size_t version);
 
 // Whether some present file is version's own and tells it from another

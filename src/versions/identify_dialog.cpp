@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "text/texts.h"
 #include "ui/message_box.h"
+#include "versions/game_file_look.h"
 #include "versions/game_files.h"
 #include "win/long_path.h"
 #include "win/message_pump.h"
@@ -46,26 +47,11 @@ static NameList in_use;
 static wchar_t in_use_paths[kListedNames][1024];
 static char in_use_text[1024];
 
-// Reads whether the file is there and its size. Anything but plain absence
-// that keeps it from being read, a folder of that name included, leaves a
-// file that matches nothing.
+// Whether the file is there and its size. A path too long to be looked at
+// cannot be ruled out, so it matches nothing.
 static void Look(const char* path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  file.present = false;
-  file.unreadable = false;
   file.size = 0;
-  if (!ToWidePath(path, wide, 1024)) {
-    file.present = file.unreadable = true;
-    return;
-  }
-  if (!GetFileAttributesExW(wide, GetFileExInfoStandard, &data)) {
-    DWORD error = GetLastError();
-    file.present = file.unreadable = error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-    return;
-  }
-  file.present = true;
-  file.unreadable = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  file.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  file.found = ToWidePath(path, wide, 1024) ? LookAtGameFile(wide, &file.size) : kFoundBlocked;
 }
 
 // The carried entries in list order, then the bar over the sizes of their
@@ -84,7 +70,7 @@ static void PlanIdentify(HWND dialog) {
     }
     carried[carried_count++] = LastSelectedIndex();
     Look(paths.dest_path);
-    PlanEntry(file.present && !file.unreadable ? file.size : 0);
+    PlanEntry(file.found == kFoundFile ? file.size : 0);
   }
   StartProgress(dialog);
 }
@@ -114,7 +100,7 @@ static bool ReadCarried(HWND dialog, int index) {
   const char* name = settings.files[index].name;
   BuildCopyPaths(kMediumRoot, settings.path, install_dir, name, &paths);
   Look(paths.dest_path);
-  if (file.present && !file.unreadable) {
+  if (file.found == kFoundFile) {
     CopyOutcome outcome = HashFile(wide, BetweenChunks, dialog, file.digest);
     if (outcome == kCopyStopped) return false;
     DWORD error = GetLastError();
@@ -124,7 +110,7 @@ static bool ReadCarried(HWND dialog, int index) {
       AddName(&in_use, name);
       return true;
     }
-    file.unreadable = outcome != kCopyDone;
+    if (outcome != kCopyDone) file.found = kFoundBlocked;
   }
   JudgeCarried(index, file);
   return true;

@@ -38,6 +38,7 @@ const Carried kCarried[] = {{"game.exe", 0xE2}, {"data/a.dat", 0xA2}, {"new.dat"
 struct GameFile {
   unsigned char digest;
   uint64_t size;
+  bool blocked = false;  // a folder in its place, or a file that cannot be read
 };
 using Game = std::map<std::string, GameFile>;
 
@@ -61,6 +62,12 @@ Game With(Game game, const std::string& path, GameFile file) {
 Game Without(Game game, const std::string& path) {
   game.erase(path);
   return game;
+}
+
+GameFileFound Found(const Game& game, const std::string& path) {
+  auto found = game.find(path);
+  if (found == game.end()) return kFoundNothing;
+  return found->second.blocked ? kFoundBlocked : kFoundFile;
 }
 
 struct Verdict {
@@ -103,7 +110,7 @@ struct Judge {
       std::string new_digest = Digest(c.new_digest);
       FileJudgement judged = JudgeCarriedFile(
           &id, c.path, strlen(c.path), reinterpret_cast<const unsigned char*>(new_digest.data()),
-          digest.empty() ? nullptr : reinterpret_cast<const unsigned char*>(digest.data()));
+          Found(game, c.path), reinterpret_cast<const unsigned char*>(digest.data()));
       EXPECT_EQ(judged == kFileMissing, found == game.end()) << c.path;
       if (judged != kFileNew) verdict.copied.push_back(c.path);
       if (judged == kFileUnknown) verdict.unknown.push_back(c.path);
@@ -115,7 +122,7 @@ struct Judge {
       std::string path(file.path, file.length);
       uncarried_paths.push_back(path);
       auto found = game.find(path);
-      FileJudgement judged = JudgeUncarriedFile(&id, &file, found != game.end(),
+      FileJudgement judged = JudgeUncarriedFile(&id, &file, Found(game, path),
                                                 found == game.end() ? 0 : found->second.size);
       EXPECT_NE(judged, kFileNew) << path;
       if (judged == kFileUnknown) verdict.unknown.push_back(path);
@@ -215,14 +222,75 @@ const FolderCase kFolders[] = {
      {},
      {"1.00"},
      {"1.00"}},
-    {"EmptyFolder", {}, kIdentifyUpdate, kAllCarried, {}, {"1.00", "1.01"}, {}},
+    // No file of the game, so nothing to say which release it is: an
+    // update written there would leave the real game old.
+    {"EmptyFolder", {}, kIdentifyRefuse, kAllCarried, {}, {}, {}},
+    // The folder above the game, or one inside it: the names are there, at
+    // other places.
+    {"FolderAboveTheGame",
+     {{"game/game.exe", {0xE0, 100}},
+      {"game/data/a.dat", {0xA0, 5}},
+      {"game/readme.txt", {0x55, 10}}},
+     kIdentifyRefuse,
+     kAllCarried,
+     {},
+     {},
+     {}},
+    {"FolderInsideTheGame",
+     {{"a.dat", {0xA0, 5}}, {"b.dat", {0xB1, 7}}},
+     kIdentifyRefuse,
+     kAllCarried,
+     {},
+     {},
+     {}},
+    // A read-me that every release ships says nothing of the game's files.
+    {"OnlyAFileEveryVersionShares",
+     {{"readme.txt", {0x55, 10}}, {"save/1.sav", {0x99, 3}}},
+     kIdentifyRefuse,
+     kAllCarried,
+     {},
+     {},
+     {}},
+    // One file of four at its size is no evidence either.
+    {"OneOfFourBySize",
+     {{"data/b.dat", {0xB1, 7}}},
+     kIdentifyRefuse,
+     kAllCarried,
+     {},
+     {},
+     {"1.01"}},
+    // Neither carried file is there, but half of 1.01's files are, at
+    // their sizes: an installation that left some out.
+    {"HalfOfAVersionBySize",
+     Without(Without(k101, "game.exe"), "data/a.dat"),
+     kIdentifyUpdate,
+     kAllCarried,
+     {},
+     {"1.00", "1.01"},
+     {"1.01"}},
+    // A folder where a file should be matches no version, carried or not.
+    {"FolderInACarriedFilesPlace",
+     With(k100, "game.exe", {0, 0, true}),
+     kIdentifyRefuse,
+     kAllCarried,
+     {"game.exe"},
+     {"1.00"},
+     {"1.00"}},
+    {"FolderInAnUncarriedFilesPlace",
+     With(k100, "readme.txt", {0, 0, true}),
+     kIdentifyRefuse,
+     kAllCarried,
+     {"readme.txt"},
+     {"1.00"},
+     {"1.00"}},
     {"Applied", k102, kIdentifyApplied, {}, {}, {"1.00", "1.01"}, {"1.01"}},
+    // Its files are the update's own, which no old version has.
     {"AppliedWithoutUncarried",
      Without(Without(k102, "readme.txt"), "data/b.dat"),
      kIdentifyApplied,
      {},
      {},
-     {"1.00", "1.01"},
+     {},
      {}},
     // A run cut short after game.exe: only the rest is copied.
     {"HalfUpdated",
@@ -287,7 +355,8 @@ TEST(Identify, CarriedFileSameInOneOldVersion) {
               Line(0xE1, 101, "game.exe"));
   Verdict verdict = judge.Run({{"game.exe", {0xE2, 102}}, {"data/a.dat", {0xA2, 8}}});
   EXPECT_EQ(verdict.seen, (Names{"1.00"}));
-  EXPECT_EQ(verdict.matches, (Names{"1.00", "1.01"}));
+  // 1.01 is not contradicted by new bytes, but none of its own is there.
+  EXPECT_EQ(verdict.matches, (Names{"1.00"}));
 }
 
 // A carried file that cannot be read: with a record it matches nothing and
@@ -310,7 +379,11 @@ TEST(Identify, UnreadableCarriedFile) {
     }
     Identification id;
     StartIdentification(&id, &known, judge.carried.data());
-    EXPECT_EQ(JudgeUnreadableFile(&id, "game.exe", 8), with_record ? kFileUnknown : kFileOld);
+    const std::string new_digest = Digest(0xE2);
+    EXPECT_EQ(JudgeCarriedFile(&id, "game.exe", 8,
+                               reinterpret_cast<const unsigned char*>(new_digest.data()),
+                               kFoundBlocked, nullptr),
+              with_record ? kFileUnknown : kFileOld);
     size_t cursor = 0;
     UncarriedFile file;
     Names uncarried;

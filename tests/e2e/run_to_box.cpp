@@ -1,15 +1,17 @@
 // Runs one update on a medium as a user would, up to the box that ends it,
 // and requires that box:
-//   run_to_box.exe [--at-start] UPDATE_EXE MEDIUM_DIR CAPTION TEXT
+//   run_to_box.exe [--at-start | --pick FOLDER] UPDATE_EXE MEDIUM_DIR CAPTION TEXT
 // Starts UPDATE_EXE in MEDIUM_DIR, presses 開始 in the UPDATE dialog with the
 // recorded game folder, and expects the first message box to say TEXT (in
 // which "\n" stands for a line break) under CAPTION, then exit code 1.
-// With --at-start the box comes before the UPDATE dialog.
+// With --at-start the box comes before the UPDATE dialog. With --pick the
+// player first picks FOLDER with フォルダ変更 in the folder browser.
 // Any other box fails the run, and is pressed so that the program ends.
 #include <cstdio>
 #include <string>
 
 #include "driver.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -38,6 +40,18 @@ std::wstring Unescape(const std::wstring& text) {
   return out;
 }
 
+// フォルダ変更, then FOLDER chosen in the browser and OK, as a player picks it.
+void PickFolder(HWND dialog, const std::wstring& folder, e2e::Program* program) {
+  e2e::PostCommand(dialog, IDC_BROWSE);
+  HWND browser = e2e::WaitWindow(program->pid, e2e::Kind::kBrowser, kWaitMs);
+  if (!browser) Fail("no folder browser", program);
+  if (!e2e::BrowserSelectUntilShown(browser, folder, kWaitMs))
+    Fail("cannot pick the folder", program);
+  e2e::PressOk(browser);
+  if (!e2e::WaitGone(browser, kWaitMs)) Fail("the folder browser stayed", program);
+  if (e2e::ItemText(dialog, IDC_FOLDER_EDIT) != folder) Fail("the pick is not shown", program);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -46,8 +60,15 @@ int wmain(int argc, wchar_t** argv) {
     --argc;
     ++argv;
   }
+  std::wstring pick;
+  if (argc > 2 && std::wstring(argv[1]) == L"--pick") {
+    pick = argv[2];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc != 5) {
-    std::printf("usage: run_to_box [--at-start] UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n");
+    std::printf(
+        "usage: run_to_box [--at-start | --pick FOLDER] UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n");
     return 2;
   }
   const std::wstring caption = argv[3];
@@ -57,6 +78,7 @@ int wmain(int argc, wchar_t** argv) {
   if (!at_start) {
     HWND dialog = e2e::WaitWindow(program.pid, e2e::Kind::kUpdate, kWaitMs);
     if (!dialog) Fail("no UPDATE dialog", &program);
+    if (!pick.empty()) PickFolder(dialog, pick, &program);
     e2e::PostCommand(dialog, IDOK);
   }
 

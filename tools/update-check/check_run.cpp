@@ -70,11 +70,7 @@ int RunUpdateCheck(const std::vector<std::string>& args, std::string* out, std::
     return problems ? kExitProblems : kExitClean;
   }
   GameReport game;
-  std::string error;
-  if (!CheckGame(dir, game_dir, report, &game, &error)) {
-    *err += "update-check: " + error + "\n";
-    return kExitCannotRun;
-  }
+  CheckGame(dir, game_dir, report, &game);
   *out += json ? FormatJson(report, &game) : FormatHuman(dir, report, &game, game_dir);
   return problems || game.verdict == "refuse" ? kExitProblems : kExitClean;
 }

@@ -32,7 +32,7 @@ bool HoldList(const std::string& medium_dir, HeldList* list) {
       IndexHashList(list->bytes.data(), list->bytes.size(), list->index.data(), kMaxHashLines);
   if (count > kMaxHashLines) return false;
   list->index.resize(count);
-  return true;
+  return !IndexNamesAPathTwice(list->bytes.data(), list->index.data(), count);
 }
 
 HashLookup Listed(const HeldList& list, const std::string& path, unsigned char* digest) {
@@ -76,18 +76,18 @@ bool HoldRecord(const std::string& medium_dir, const HeldList& list, HeldRecord*
 
 }  // namespace
 
-bool CheckGame(const std::string& medium_dir, const std::string& game_dir,
-               const CheckReport& report, GameReport* game, std::string* error) {
+void CheckGame(const std::string& medium_dir, const std::string& game_dir,
+               const CheckReport& report, GameReport* game) {
   *game = GameReport();
   MediumListingScope listing;
   if (report.hash_list == "absent") {
     game->verdict = "none";
-    return true;
+    return;
   }
   HeldList list;
   HeldRecord record;
   if (!HoldList(medium_dir, &list) || !HoldRecord(medium_dir, list, &record, &game->record)) {
-    return true;
+    return;
   }
   KnownVersions known = {};
   if (game->record) {
@@ -104,18 +104,17 @@ bool CheckGame(const std::string& medium_dir, const std::string& game_dir,
     // An entry the list does not vouch for: the updater refuses the medium.
     if (Listed(list, ListSpelling(entry), new_digest) != kHashListed) {
       *game = GameReport();
-      return true;
+      return;
     }
     std::string found;
-    unsigned char digest[kSha256Size];
-    bool present = FindOnMedium(game_dir, entry, &found) == MediumEntry::kFile;
-    if (present && !HashGameFile(found, digest)) {
-      *error = "cannot read " + found;
-      return false;
-    }
+    uint64_t size = 0;
+    unsigned char digest[kSha256Size] = {};
+    GameFileFound look = LookAtGame(game_dir, entry, &found, &size);
+    // As the updater: a file it cannot read whole matches nothing.
+    if (look == kFoundFile && !HashGameFile(found, digest)) look = kFoundBlocked;
     std::string path = GameSpelling(entry);
     FileJudgement judged =
-        JudgeCarriedFile(&id, path.data(), path.size(), new_digest, present ? digest : nullptr);
+        JudgeCarriedFile(&id, path.data(), path.size(), new_digest, look, digest);
     if (judged != kFileNew) game->copy.push_back(path);
     if (judged == kFileUnknown) game->unmatched.push_back(path);
   }
@@ -127,13 +126,9 @@ bool CheckGame(const std::string& medium_dir, const std::string& game_dir,
     std::string cp932, found;
     uint64_t size = 0;
     // A name that code page 932 cannot spell is no file the updater opens.
-    bool present =
-        EncodeCp932(path, &cp932) && FindOnMedium(game_dir, cp932, &found) == MediumEntry::kFile;
-    if (present && !GameFileSize(found, &size)) {
-      *error = "cannot read the size of " + found;
-      return false;
-    }
-    if (JudgeUncarriedFile(&id, &file, present, size) == kFileUnknown) {
+    GameFileFound look =
+        EncodeCp932(path, &cp932) ? LookAtGame(game_dir, cp932, &found, &size) : kFoundNothing;
+    if (JudgeUncarriedFile(&id, &file, look, size) == kFileUnknown) {
       game->unmatched.push_back(path);
     }
   }
@@ -148,5 +143,4 @@ bool CheckGame(const std::string& medium_dir, const std::string& game_dir,
     if (VersionSeen(&id, v)) game->between.push_back(label);
   }
   if (!game->versions.empty()) game->between.clear();
-  return true;
 }

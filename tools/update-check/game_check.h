@@ -21,7 +21,7 @@ struct GameReport {
 };
 
 // Judges the folder game_dir against the medium in medium_dir, which report
-// (from CheckMedium, the settings record still filled) describes. False,
-// with *error said, when a file of the folder cannot be read.
-bool CheckGame(const std::string& medium_dir, const std::string& game_dir,
-               const CheckReport& report, GameReport* game, std::string* error);
+// (from CheckMedium, the settings record still filled) describes. A file of
+// the folder that cannot be read matches nothing, as in the updater.
+void CheckGame(const std::string& medium_dir, const std::string& game_dir,
+               const CheckReport& report, GameReport* game);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "game_files.h"
+#include "medium_files.h"
 #include "verify/hash_list.h"
 
 bool HashGameFile(const std::string& path, unsigned char* digest) {
@@ -28,4 +29,21 @@ bool GameFileSize(const std::string& path, uint64_t* size) {
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   *size = static_cast<uint64_t>(info.st_size);
   return true;
+}
+
+// The folder is matched as Windows matches names, and a name that Windows
+// cannot hold is not there: the updater's lookup fails with
+// ERROR_INVALID_NAME and takes it so.
+GameFileFound LookAtGame(const std::string& game_dir, const std::string& relative,
+                         std::string* path, uint64_t* size) {
+  *size = 0;
+  switch (FindOnMedium(game_dir, relative, path)) {
+    case MediumEntry::kMissing:
+      return kFoundNothing;
+    case MediumEntry::kFolder:
+      return kFoundBlocked;
+    case MediumEntry::kFile:
+      break;
+  }
+  return GameFileSize(*path, size) ? kFoundFile : kFoundBlocked;
 }

@@ -4,6 +4,8 @@
 
 #include "game_files.h"
 #include "utf8_wide.h"
+#include "versions/game_file_look.h"
+#include "win/wide_text.h"
 #include "win/sha256.h"
 
 // Shared for reading and writing: a running game still holds its files, and
@@ -40,4 +42,20 @@ bool GameFileSize(const std::string& path, uint64_t* size) {
   }
   *size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return true;
+}
+
+// The same look as the updater's, at the path it would build.
+GameFileFound LookAtGame(const std::string& game_dir, const std::string& relative,
+                         std::string* path, uint64_t* size) {
+  *size = 0;
+  wchar_t name[2048];
+  if (!ToWide(relative.c_str(), name, sizeof name / sizeof name[0])) return kFoundBlocked;
+  std::wstring wide = WideFromUtf8(game_dir);
+  if (!wide.empty() && wide.back() != L'\\' && wide.back() != L'/') wide += L'\\';
+  wide += name;
+  *path = Utf8FromWide(wide);
+  unsigned long long found_size = 0;
+  GameFileFound found = LookAtGameFile(wide.c_str(), &found_size);
+  *size = found_size;
+  return found;
 }

@@ -241,6 +241,23 @@ bool HashOldVersion(const PackedVersion& version, const Tree& tree, OldFiles* fi
   return true;
 }
 
+// Why path cannot stand in the version record, or empty. The updater
+// takes a name that Windows cannot hold for a file that is not there; were
+// it recorded, the record would promise a file that no player has.
+std::string RecordPathProblem(const std::string& path) {
+  if (!IsRecordPath(path)) {
+    return "not UTF-8 text, or holds a control character, a backslash or a colon, or is too long";
+  }
+  for (const std::string& name : SplitNames(path)) {
+    if (!IsWindowsName(name)) {
+      return Quote(name) +
+             " cannot be a name on Windows (one of *?\"<>| or a period or space at "
+             "its end)";
+    }
+  }
+  return "";
+}
+
 std::string Labels(const std::vector<std::string>& labels) {
   std::string text;
   for (const std::string& label : labels) text += (text.empty() ? "" : ", ") + Quote(label);
@@ -262,12 +279,13 @@ void FillVersions(const std::vector<OldFiles>& olds, const Tree& new_tree, PackR
     std::vector<RecordedFile>& files = report->versions[v].files;
     for (const auto& [key, file] : olds[v]) {
       const std::string& path = spelling[key];
-      if (!IsRecordPath(path)) {
+      std::string why = RecordPathProblem(path);
+      if (!why.empty()) {
         if (left_out.insert(path).second) {
           AddPackProblem(report, path, Severity::kWarning, "not-in-record",
-                         "not UTF-8 text, or holds a control character, a backslash or a "
-                         "colon, or is too long: no game folder on Windows holds it, and the "
-                         "version record leaves it out");
+                         why +
+                             ": no game folder on Windows holds it, and the version record "
+                             "leaves it out");
         }
         continue;
       }

@@ -71,6 +71,9 @@ Tree Without(Tree tree, const std::string& path) {
   return tree;
 }
 
+// Stands for a folder in a tree.
+const std::string kFolder = "<folder>";
+
 using Names = std::vector<std::string>;
 const Names kAll = {"game.exe", "data/a.dat", "new.dat"};
 
@@ -138,6 +141,39 @@ const GameCase kGames[] = {
      {},
      {},
      {"data/a.dat", "new.dat"}},
+    // No file of the game is there, or only one that every release ships:
+    // the player picked another folder, and the game itself would stay old.
+    {"EmptyFolder", {}, 1, "refuse", {}, {}, {}, kAll},
+    {"FolderAboveTheGame",
+     {{"Game/game.exe", "exe 1.00"},
+      {"Game/data/a.dat", "dat 1.00"},
+      {"Game/readme.txt", "readme"}},
+     1,
+     "refuse",
+     {},
+     {},
+     {},
+     kAll},
+    {"FolderInsideTheGame", {{"a.dat", "dat 1.00"}, {"b.dat", "b"}}, 1, "refuse", {}, {}, {}, kAll},
+    {"OnlyTheReadMe", {{"readme.txt", "readme"}}, 1, "refuse", {}, {}, {}, kAll},
+    // A folder where a file should be matches no version, as the updater
+    // finds it.
+    {"FolderInACarriedFilesPlace",
+     With(k100, "game.exe", kFolder),
+     1,
+     "refuse",
+     {"1.00"},
+     {},
+     {"game.exe"},
+     kAll},
+    {"FolderInAnUncarriedFilesPlace",
+     With(k100, "readme.txt", kFolder),
+     1,
+     "refuse",
+     {"1.00"},
+     {},
+     {"readme.txt"},
+     kAll},
     // The folder is read as Windows reads it: names in any case.
     {"OtherCase",
      Without(With(k100, "GAME.EXE", "exe 1.00"), "game.exe"),
@@ -170,7 +206,13 @@ nlohmann::json GameJson(const Medium& medium, const Medium& game, int* exit_code
 
 Medium* WriteGame(const Tree& tree) {
   Medium* game = new Medium;
-  for (const auto& file : tree) game->Write(file.first, file.second);
+  for (const auto& file : tree) {
+    if (file.second == kFolder) {
+      game->Folder(file.first);
+    } else {
+      game->Write(file.first, file.second);
+    }
+  }
   return game;
 }
 

@@ -219,6 +219,30 @@ TEST(PackVersionRecord, HoldsEveryFileOfEachVersionInItsExactForm) {
   EXPECT_EQ(run.json["versions"][1]["files"], 4);
 }
 
+// A released folder made on Linux may hold names that no Windows folder
+// can: the updater never finds such a file, so the record must not promise
+// one, or every player would be refused.
+TEST(PackVersionRecord, LeavesOutNamesWindowsCannotHold) {
+  VersionTrees trees({{"1.00",
+                       {{"game.exe", "game 1.00"},
+                        {"what?.txt", "q"},
+                        {"dots./a.dat", "a"},
+                        {"space .txt", "s"},
+                        {"pipe|.txt", "p"}}}},
+                     {{"game.exe", "game 1.01"}});
+  PackRun run = trees.Pack();
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(trees.Read("update.versions"),
+            "version 1.00\n" + Line("game 1.00", "game.exe") + Line("s", "space .txt"));
+  std::vector<std::string> left_out;
+  for (const auto& problem : run.json["problems"]) {
+    if (problem["code"] == "not-in-record") left_out.push_back(problem["where"]);
+  }
+  std::sort(left_out.begin(), left_out.end());
+  EXPECT_EQ(left_out, (std::vector<std::string>{"dots./a.dat", "pipe|.txt", "what?.txt"}))
+      << run.json["problems"].dump(2);
+}
+
 TEST(PackVersionRecord, IsListedAfterUpdateIniAndSha256sumAcceptsTheMedium) {
   VersionTrees trees({{"1.00", {{"game.exe", "1.00"}}}, {"1.01", {{"game.exe", "1.01"}}}},
                      {{"game.exe", "1.02"}});
