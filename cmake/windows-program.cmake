@@ -31,6 +31,10 @@ add_library(updater_win STATIC
   src/versions/game_files.cpp
   src/versions/game_file_look.cpp
   src/versions/identify_dialog.cpp
+  src/commit/stage_folder.cpp
+  src/commit/journal_file.cpp
+  src/commit/commit_ops.cpp
+  src/commit/commit.cpp
 )
 target_include_directories(updater_win PUBLIC src ${CMAKE_CURRENT_SOURCE_DIR})
 # The core calls ShowMessage, so the boxes come after it on the link line,
@@ -50,3 +54,9 @@ target_link_options(update PRIVATE ${UPDATER_WINDOWS_LINK_OPTIONS} -mwindows -s
   -Wl,--tsaware,--dynamicbase,--nxcompat)
 set_source_files_properties(res/update.rc PROPERTIES
   OBJECT_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/res/resource.h;${CMAKE_CURRENT_SOURCE_DIR}/res/update.manifest;${CMAKE_CURRENT_SOURCE_DIR}/res/update.ico")
+
+# A test build of the same program that ends itself at a chosen point of the
+# commit, as a crash or a power cut would (scripts/wine/run-commit.sh).
+add_executable(update_crash WIN32 src/app/win_main.cpp res/update.rc tests/e2e/crash_point.cpp)
+target_link_libraries(update_crash PRIVATE updater_win)
+target_link_options(update_crash PRIVATE ${UPDATER_WINDOWS_LINK_OPTIONS} -mwindows -s)

@@ -6,7 +6,7 @@
 
 #include "app/install_path.h"
 #include "fuzz_check.h"
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "text/sjis.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 
 #include "app/browse_folder.h"
 #include "app/install_path.h"
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "res/resource.h"
 #include "settings/settings.h"
 #include "text/format.h"

@@ -1,6 +1,6 @@
 #include "app/install_path.h"
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "text/path_parts.h"
 #include "text/sjis.h"
 

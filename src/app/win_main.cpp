@@ -5,7 +5,8 @@
 #include <commctrl.h>
 
 #include "app/install_folder_dialog.h"
-#include "app/run_state.h"
+#include "commit/commit.h"
+#include "run/run_state.h"
 #include "copy/copy_dialog.h"
 #include "preflight/preflight.h"
 #include "preflight/preflight_text.h"
@@ -20,6 +21,7 @@
 #include "versions/game_files.h"
 #include "versions/identify_dialog.h"
 #include "win/dll_search.h"
+#include "win/long_path.h"
 #include "win/wide_text.h"
 
 // The run's states; each is left through the function named in RunStep.
@@ -32,13 +34,14 @@ enum RunState {
   kFolderUnmappable,
   kFolderMissing,
   kNotAFolder,
+  kRecovering,
+  kRecoveryHeld,
   kIdentifying,
   kNotThisVersion,
   kAlreadyApplied,
   kPreflight,
   kCopying,
   kComplete,
-  kIncomplete,
   kEnd,
 };
 
@@ -93,7 +96,27 @@ static RunState CheckFolder() {
     attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) return kFolderMissing;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kNotAFolder;
-  return kIdentifying;
+  return kRecovering;
+}
+
+// A commit that a crash cut short is finished (or undone) before anything
+// looks at the game: the game is one release again, and the run goes on as
+// if nothing had happened.
+static RunState RecoverGame() {
+  return RecoverCommit(install_dir) == kRecoveryBlocked ? kRecoveryHeld : kIdentifying;
+}
+
+// Another program holds a file that the cut commit must move: Retry tries
+// again, Cancel ends the run with the journal kept for the next one.
+static RunState AskAboutRecovery() {
+  static NameList names;
+  static wchar_t paths[kListedNames][1024];
+  char text[1024];
+  ClearNameList(&names);
+  AddName(&names, BlockedCommitName());
+  ToWidePath(BlockedCommitFile(), paths[0], 1024);
+  FormatFilesInUse(names, paths, text, sizeof text);
+  return AskRetry(nullptr, text, kCaptionUpdateFailed) ? kRecovering : kEnd;
 }
 
 static RunState ShowFolderUnmappable() {
@@ -152,24 +175,17 @@ static RunState CheckBeforeCopy() {
   return RunPreflight() ? kCopying : kEnd;
 }
 
+// The copy ends with the new release committed (proceed 1), or with the
+// game as it was: closed, or a failure that its own box told.
 static RunState CopyFiles() {
   DialogBoxParamW(app_instance, L"FILECOPY", nullptr, CopyDialog, 0);
-  if (proceed != 1) return kEnd;
-  return copy_failed_count > 0 ? kIncomplete : kComplete;
+  return proceed == 1 ? kComplete : kEnd;
 }
 
 static RunState ShowComplete() {
   char caption[256];
   FormatText(caption, sizeof caption, kCaptionUpdate, settings.title);
   ShowMessage(nullptr, kTextComplete, caption);
-  return kEnd;
-}
-
-// Files that were not copied must not be reported as a complete update.
-static RunState ShowIncomplete() {
-  char text[1024];
-  FormatText(text, sizeof text, kTextIncomplete, copy_failed_count);
-  ShowMessage(nullptr, text, kCaptionUpdateFailed);
   return kEnd;
 }
 
@@ -191,6 +207,10 @@ static RunState RunStep(RunState state) {
       return ShowFolderMissing();
     case kNotAFolder:
       return ShowNotAFolder();
+    case kRecovering:
+      return RecoverGame();
+    case kRecoveryHeld:
+      return AskAboutRecovery();
     case kIdentifying:
       return IdentifyGame();
     case kNotThisVersion:
@@ -203,8 +223,6 @@ static RunState RunStep(RunState state) {
       return CopyFiles();
     case kComplete:
       return ShowComplete();
-    case kIncomplete:
-      return ShowIncomplete();
     case kEnd:
       break;
   }

@@ -2,17 +2,23 @@
 
 #include <string.h>
 
-#include "app/run_state.h"
+#include "commit/commit.h"
+#include "commit/stage_folder.h"
+#include "commit/stage_paths.h"
 #include "copy/copy_file.h"
-#include "copy/leftover_temps.h"
 #include "copy/copy_paths.h"
 #include "copy/copy_progress.h"
 #include "copy/entry_folders.h"
+#include "copy/leftover_temps.h"
 #include "copy/medium.h"
 #include "copy/step_pace.h"
+#include "preflight/preflight.h"
+#include "preflight/preflight_text.h"
 #include "res/resource.h"
+#include "run/run_state.h"
 #include "settings/settings.h"
 #include "text/format.h"
+#include "text/sjis.h"
 #include "text/texts.h"
 #include "ui/message_box.h"
 #include "verify/hash_list.h"
@@ -31,28 +37,36 @@ static_assert(kQueuedKey == QS_KEY && kQueuedMouseMove == QS_MOUSEMOVE &&
                   kQueuedRawInput == QS_RAWINPUT,
               "the queue bits are Windows' own");
 
-int copy_failed_count;
+// The copy stages every new file beside the game, then commits them all at
+// once; until the commit, the game is as it was.
+enum CopyPhase { kStaging, kCommitting, kOver };
 
 // A step is due whenever step_count differs from step_mark; while one runs
-// (and while its failure box runs a nested message loop) they are equal.
+// (and while a box of it runs a nested message loop) they are equal.
 // step_count counts steps, not files: a step copies several.
 static int step_count;
 static int step_mark;
+static CopyPhase phase;
 // The medium's folder as the texts show it; the files are opened through
 // kMediumRoot.
 static char source_root[1024];
 static char current_file[1024];
 static CopyPaths copy_paths;
+static char staged_path[1024];
+static char stage_new[1024];
 static char shown_source[1024];
 static char status_text[1024];
 static StatusPace status_pace;
 static char failure_text[1024];
+static double step_started;
+// Set while a step runs: a close then waits for it to let go of its file.
+static bool step_running;
+static bool staging_made;
 // Set once EndDialog has been called: a copy under way stops at its next
 // chunk and no further step starts.
 static bool copy_ended;
-// Set when a step has found the end of the list. The dialog manager also
-// sends IDOK when the user presses Enter; that must not end the update as
-// complete with files still to copy.
+// Set when the commit is over. The dialog manager also sends IDOK when the
+// user presses Enter; that must not end the update before it.
 static bool list_done;
 
 static unsigned long long SourceSize(const char* source_path) {
@@ -71,8 +85,9 @@ static bool EntryCopied(const char* entry) {
          kCopyPathsReady;
 }
 
-// Leftovers of a killed run go before the copy, once per folder: a folder of
-// thousands of entries is searched once, not once for each of them.
+// Temporary copies that an older updater's killed run left beside the
+// game's files go, once per folder: a folder of thousands of entries is
+// searched once, not once for each of them.
 static void SweepLeftoverTemps() {
   static size_t folders[kMaxFiles];
   size_t count = EntryFolders(kCopyMask, EntryCopied, folders, kMaxFiles);
@@ -85,7 +100,7 @@ static void SweepLeftoverTemps() {
 }
 
 // The bar spans the bytes of every selected entry; one that cannot be read
-// or will be refused has none.
+// has none.
 static void PlanProgress(HWND dialog) {
   ClearProgressPlan();
   SelectFiles(kCopyMask);
@@ -98,13 +113,28 @@ static void PlanProgress(HWND dialog) {
   StartProgress(dialog);
 }
 
+static void EndCopy(HWND dialog, unsigned char outcome) {
+  copy_ended = true;
+  phase = kOver;
+  EndDialog(dialog, 1);
+  proceed = outcome;
+}
+
+// The game has not changed: the staging goes, and the run ends. Called
+// only where no staged file is open.
+static void DropUpdate(HWND dialog) {
+  RemoveStageFolder(install_dir);
+  EndCopy(dialog, 0);
+}
+
 static void StartCopy(HWND dialog) {
   proceed = 0;
   ReadSourceRoot(source_root, sizeof source_root);
   step_count = 0;
   step_mark = -1;
-  // Lines the list could not hold were never going to be copied.
-  copy_failed_count = CountLeftOut(kCopyMask);
+  phase = kStaging;
+  step_running = false;
+  staging_made = false;
   copy_ended = false;
   list_done = false;
   StartStatusPace(&status_pace);
@@ -141,7 +171,7 @@ static bool BetweenChunks(void* context, unsigned long long copied) {
 }
 
 // From the timer and from a posted ID_COPY_NEXT. Either may come while a
-// step runs (its chunks and its failure box pump messages), and then finds
+// step runs (its chunks and its boxes pump messages), and then finds
 // step_count equal to step_mark. The dialog manager shows the dialog only
 // once its queue is empty: a step that came first would copy unseen, and
 // the steps posted after it would keep the dialog hidden to the end.
@@ -156,137 +186,208 @@ static void BringNextStep(HWND dialog) {
   if (ChooseNextStepBy(queued) == kPostNextStep) PostMessageW(dialog, WM_COMMAND, ID_COPY_NEXT, 0);
 }
 
-static void ReportCopyFailure(HWND dialog) {
-  ++copy_failed_count;
+// Each failure is told once, in its own box, and ends the update with the
+// game as it was.
+static void FailCopy(HWND dialog, bool paths_built) {
   ShowStatusBeforeBox(dialog);
-  ShownSourcePath(source_root, copy_paths.source_path, shown_source, sizeof shown_source);
-  FormatText(failure_text, sizeof failure_text, kTextCopyFailed, shown_source,
-             copy_paths.dest_path);
+  if (paths_built) {
+    ShownSourcePath(source_root, copy_paths.source_path, shown_source, sizeof shown_source);
+    FormatText(failure_text, sizeof failure_text, kTextCopyFailed, shown_source,
+               copy_paths.dest_path);
+  } else {
+    FormatCopyFailedText(settings.path, install_dir, current_file, failure_text,
+                         sizeof failure_text);
+  }
   ShowMessage(dialog, failure_text, kCaptionCopyFailed);
+  DropUpdate(dialog);
 }
 
-static void EndCopy(HWND dialog, unsigned char outcome);
-
-// With the medium gone every entry left would fail the same way: one box,
-// and the update ends as failed, counting this entry and every one after it.
-static void EndForLostMedium(HWND dialog) {
-  ++copy_failed_count;
+// With the medium gone every entry left would fail the same way.
+static void FailForLostMedium(HWND dialog) {
   ShowStatusBeforeBox(dialog);
-  while (NextSelectedFile(current_file, sizeof current_file) == 0) ++copy_failed_count;
   ShowMessage(dialog, kTextMediumLost, kCaptionUpdateFailed);
-  EndCopy(dialog, 1);
+  DropUpdate(dialog);
 }
 
 // A file whose bytes are not the ones the medium's list vouches for is named
 // as it lies on the medium, where the publisher can look for it.
-static void ReportDamagedFile(HWND dialog) {
-  ++copy_failed_count;
+static void FailForDamagedFile(HWND dialog) {
   ShowStatusBeforeBox(dialog);
   char medium_path[1024];
   MediumPathOf(current_file, medium_path, sizeof medium_path);
   FormatText(failure_text, sizeof failure_text, kTextFileDamaged, medium_path);
   ShowMessage(dialog, failure_text, kCaptionCopyFailed);
+  DropUpdate(dialog);
 }
 
-static void CopyEntry(HWND dialog) {
-  CreateEntryFolders(copy_paths.dest_dir, strlen(install_dir) + 1);
+// The entry's new file, whole and checked, in the staging folder.
+static CopyOutcome StageEntry(HWND dialog) {
+  if (!StagedPath(install_dir, kStageNew, current_file, staged_path, sizeof staged_path)) {
+    return kCopyFailed;
+  }
+  CreateEntryFolders(staged_path, strlen(stage_new) + 1);
   ShowStatusOfNewFile(dialog);
   unsigned char digest[kSha256Size];
   const unsigned char* expected = nullptr;
   if (MediumListApplies()) {
     expected = digest;
     // Checked for every entry at start; a miss here is a damaged list.
-    if (!ListedDigest(current_file, digest)) {
-      ReportDamagedFile(dialog);
-      return;
-    }
+    if (!ListedDigest(current_file, digest)) return kCopyDamaged;
   }
-  CopyOutcome outcome =
-      CopyOneFile(copy_paths.source_path, copy_paths.dest_path, BetweenChunks, dialog, expected);
-  // Closed while the file was on its way: its old file stays exactly as it
-  // was, and closing is no failure to report.
-  if (outcome == kCopyStopped) return;
-  bool medium_lost =
-      outcome == kCopyFailed && SourceFolderGone(copy_paths.source_path, current_file);
-  if (medium_lost) {
-    EndForLostMedium(dialog);
-  } else if (outcome == kCopyFailed) {
-    ReportCopyFailure(dialog);
-  } else if (outcome == kCopyDamaged) {
-    ReportDamagedFile(dialog);
+  wchar_t source[1024];
+  wchar_t staged[1024];
+  if (!ToWidePath(copy_paths.source_path, source, 1024) || !ToWidePath(staged_path, staged, 1024)) {
+    return kCopyFailed;
   }
-  ClearReadOnly(copy_paths.dest_path);
+  return CopyInChunks(source, staged, BetweenChunks, dialog, expected);
 }
 
-// An entry that would leave the game folder, or whose paths do not fit, is
-// never copied. The message names the paths as plainly joined (cut to fit),
-// so the user can tell which entry of the list it was.
-static void RefuseEntry(HWND dialog) {
-  FormatText(copy_paths.source_path, sizeof copy_paths.source_path, "%s\\%s\\%s", kMediumRoot,
-             settings.path, current_file);
-  FormatText(copy_paths.dest_path, sizeof copy_paths.dest_path, "%s\\%s", install_dir,
-             current_file);
-  ShowStatusOfNewFile(dialog);
-  ReportCopyFailure(dialog);
-}
-
-// False when the copy is over: the end of the list, or ended while the file
-// was on its way.
-static bool CopyNextEntry(HWND dialog) {
+// False when the staging is over: the end of the list, or ended while a
+// file was on its way.
+static bool StageNextEntry(HWND dialog) {
   if (NextSelectedFile(current_file, sizeof current_file) != 0) {
     FillProgress(dialog);
-    list_done = true;
-    SendMessageW(dialog, WM_COMMAND, IDOK, 0);
     return false;
   }
-  if (BuildCopyPaths(kMediumRoot, settings.path, install_dir, current_file, &copy_paths) ==
-      kCopyPathsReady) {
-    CopyEntry(dialog);
-  } else {
-    RefuseEntry(dialog);
+  CopyOutcome outcome = kCopyFailed;
+  bool paths_built = BuildCopyPaths(kMediumRoot, settings.path, install_dir, current_file,
+                                    &copy_paths) == kCopyPathsReady;
+  if (paths_built) outcome = StageEntry(dialog);
+  // Closed while the file was on its way: the file is closed now.
+  if (outcome == kCopyStopped || copy_ended) {
+    RemoveStageFolder(install_dir);
+    return false;
+  }
+  if (outcome == kCopyDamaged) {
+    FailForDamagedFile(dialog);
+  } else if (outcome == kCopyFailed && SourceFolderGone(copy_paths.source_path, current_file)) {
+    FailForLostMedium(dialog);
+  } else if (outcome == kCopyFailed) {
+    FailCopy(dialog, paths_built);
   }
   if (copy_ended) return false;
   FinishEntryProgress(dialog);
   return true;
 }
 
+static bool MoreTime(void*) {
+  return StepHasTime(step_started, NowMs());
+}
+
+static void StartCommitting(HWND dialog);
+
+// Another program took a game file after the checks (the game started
+// again, a scan): every rename was undone. Retry commits again from the
+// staging, which is still there; Cancel removes it.
+static void AskAboutBlockedCommit(HWND dialog) {
+  static NameList names;
+  static wchar_t paths[kListedNames][1024];
+  ClearNameList(&names);
+  AddName(&names, BlockedCommitName());
+  ToWidePath(BlockedCommitFile(), paths[0], 1024);
+  FormatFilesInUse(names, paths, failure_text, sizeof failure_text);
+  bool retry = AskRetry(dialog, failure_text, kCaptionUpdateFailed);
+  if (retry && !copy_ended) {
+    StartCommitting(dialog);
+  } else {
+    DropUpdate(dialog);
+  }
+}
+
+static void StartCommitting(HWND dialog) {
+  const char* entry = nullptr;
+  switch (PlanCommit(install_dir, &entry)) {
+    case kCommitPlanned:
+      phase = kCommitting;
+      return;
+    case kCommitFolderInWay:
+      CopyText(current_file, sizeof current_file, entry);
+      FailCopy(dialog, BuildCopyPaths(kMediumRoot, settings.path, install_dir, current_file,
+                                      &copy_paths) == kCopyPathsReady);
+      return;
+    case kCommitUnwritable:
+      FormatNotWritableText(install_dir, failure_text, sizeof failure_text);
+      ShowMessage(dialog, failure_text, kCaptionUpdateFailed);
+      DropUpdate(dialog);
+      return;
+  }
+}
+
+static void CommitSome(HWND dialog) {
+  switch (ContinueCommit(MoreTime, nullptr)) {
+    case kCommitGoing:
+      return;
+    case kCommitFinished:
+      list_done = true;
+      SendMessageW(dialog, WM_COMMAND, IDOK, 0);
+      return;
+    case kCommitBlocked:
+      AskAboutBlockedCommit(dialog);
+      return;
+  }
+}
+
 // Whole files until the step's time is up; a large file takes its own time,
-// its chunks letting the dialog answer. Once the copy is over, step_count
-// stays: no tick or posted step still queued starts another.
+// its chunks letting the dialog answer. The commit's renames go in steps of
+// the same time. Once the copy is over, step_count stays: no tick or posted
+// step still queued starts another.
+static void Stage(HWND dialog) {
+  if (!staging_made) {
+    staging_made = MakeStageFolder(install_dir);
+    if (!staging_made) {
+      FormatNotWritableText(install_dir, failure_text, sizeof failure_text);
+      ShowMessage(dialog, failure_text, kCaptionUpdateFailed);
+      DropUpdate(dialog);
+      return;
+    }
+  }
+  do {
+    if (!StageNextEntry(dialog)) {
+      if (!copy_ended) StartCommitting(dialog);
+      return;
+    }
+  } while (MoreTime(nullptr));
+}
+
 static void RunCopyStep(HWND dialog, LPARAM requested) {
   step_mark = static_cast<int>(requested);
-  double started = NowMs();
-  do {
-    if (!CopyNextEntry(dialog)) return;
-  } while (StepHasTime(started, NowMs()));
+  step_started = NowMs();
+  step_running = true;
+  if (phase == kStaging) {
+    Stage(dialog);
+  } else if (phase == kCommitting) {
+    CommitSome(dialog);
+  }
+  step_running = false;
+  if (copy_ended || list_done) return;
   ++step_count;
   BringNextStep(dialog);
 }
 
-static void EndCopy(HWND dialog, unsigned char outcome) {
-  copy_ended = true;
-  EndDialog(dialog, 1);
-  proceed = outcome;
-}
-
-// Windows may end the process as soon as this returns: no further file
-// starts, and the temporary copy of the file on its way is removed now.
-static void EndForSession(HWND dialog) {
-  bool copying = step_count == step_mark && !list_done;
-  EndCopy(dialog, 0);
-  if (copying) RemoveTempOf(copy_paths.dest_path);
+// The close box. A step under way (a file on its way, a box of its own)
+// stops at its next chunk and removes the staging itself, once its file is
+// closed. A commit under way is undone.
+static void CloseCopy(HWND dialog) {
+  if (phase == kOver) return;
+  if (step_running) {
+    EndCopy(dialog, 0);
+    return;
+  }
+  if (phase == kCommitting) UndoCommit();
+  DropUpdate(dialog);
 }
 
 INT_PTR CALLBACK CopyDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
+      StageAreaPath(install_dir, kStageNew, stage_new, sizeof stage_new);
       StartCopy(dialog);
       return TRUE;
     case WM_TIMER:
       RequestStep(dialog);
       return FALSE;
-    case WM_ENDSESSION:  // the user logs off or the system shuts down
-      if (wparam) EndForSession(dialog);
+    case WM_ENDSESSION:  // Windows may end the process once this returns
+      if (wparam) EndCopy(dialog, 0);
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {
@@ -296,11 +397,11 @@ INT_PTR CALLBACK CopyDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
         case ID_COPY_NEXT:  // posted by a step when nothing else waited
           RequestStep(dialog);
           return FALSE;
-        case IDOK:  // the end of the list, or the Enter key
+        case IDOK:  // the end of the commit, or the Enter key
           if (list_done) EndCopy(dialog, 1);
           return TRUE;
         case IDCANCEL:  // the close box
-          EndCopy(dialog, 0);
+          CloseCopy(dialog);
           return TRUE;
       }
       return FALSE;

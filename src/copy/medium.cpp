@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "text/format.h"
+#include "text/texts.h"
 #include "text/sjis.h"
 #include "win/long_path.h"
 #include "win/wide_text.h"
@@ -41,4 +42,17 @@ bool SourceFolderGone(const char* source_path, const char* entry) {
   if (!ToWidePath(folder, wide, 1024)) return false;
   DWORD attributes = GetFileAttributesW(wide);
   return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool FormatCopyFailedText(const char* folder, const char* game_dir, const char* entry, char* out,
+                          size_t size) {
+  char root[1024];
+  char source[1024];
+  char shown[1024];
+  char dest[1024];
+  ReadSourceRoot(root, sizeof root);
+  FormatText(source, sizeof source, "%s\\%s\\%s", kMediumRoot, folder, entry);
+  ShownSourcePath(root, source, shown, sizeof shown);
+  FormatText(dest, sizeof dest, "%s\\%s", game_dir, entry);
+  return FormatText(out, size, kTextCopyFailed, shown, dest);
 }

@@ -20,3 +20,8 @@ void ShownSourcePath(const char* shown_root, const char* source_path, char* out,
 // True when the folder that holds entry's source (source_path less the
 // entry) is no longer there: the medium was taken away.
 bool SourceFolderGone(const char* source_path, const char* entry);
+
+// The copy-failure box's text for entry, which could not be copied from the
+// medium's folder (PATH) to game_dir: both paths as the user reads them.
+bool FormatCopyFailedText(const char* folder, const char* game_dir, const char* entry, char* out,
+                          size_t size);

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "copy/copy_dialog.h"
 #include "copy/copy_paths.h"
 #include "copy/medium.h"
@@ -57,6 +57,25 @@ static FileFacts ReadFacts(const char* path) {
   facts.exists = true;
   facts.size = (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   return facts;
+}
+
+// The update goes in whole or not at all: an entry that the copy refuses
+// (it would leave the game folder, names a device or does not fit) or a
+// line the list could not hold would leave a game that no one released.
+static CheckResult CheckEveryEntryCopies() {
+  SelectFiles(kCopyMask);
+  while (NextSelectedFile(entry, sizeof entry) == 0) {
+    if (BuildCopyPaths(kMediumRoot, settings.path, install_dir, entry, &paths) == kCopyPathsReady)
+      continue;
+    FormatCopyFailedText(settings.path, install_dir, entry, message, sizeof message);
+    ShowMessage(nullptr, message, kCaptionCopyFailed);
+    return kCheckFailed;
+  }
+  int left_out = CountLeftOut(kCopyMask);
+  if (left_out == 0) return kCheckPassed;
+  FormatText(message, sizeof message, kTextIncomplete, left_out);
+  ShowMessage(nullptr, message, kCaptionUpdateFailed);
+  return kCheckFailed;
 }
 
 // A cut download or a disc read error: better to change nothing than to
@@ -131,16 +150,14 @@ static bool FreeSpace(unsigned long long* free_bytes) {
   return true;
 }
 
-// A full disk part way leaves the files before it replaced and the rest not.
-// Free space that cannot be read is no reason to stop: the copy still
-// fails safely, file by file.
+// A disk that fills during the staging only wastes the player's time: the
+// staging is removed and the game stays as it was. Free space that cannot
+// be read is no reason to stop, for the same reason.
 static CheckResult CheckFreeSpace() {
   SpacePlan plan;
   ClearSpacePlan(&plan, ClusterBytes());
   FirstEntry();
-  while (NextEntry()) {
-    PlanReplacement(&plan, ReadFacts(paths.source_path).size, ReadFacts(paths.dest_path).size);
-  }
+  while (NextEntry()) PlanStagedFile(&plan, ReadFacts(paths.source_path).size);
   unsigned long long free_bytes = 0;
   unsigned long long needed = SpaceNeeded(plan);
   if (!FreeSpace(&free_bytes) || free_bytes >= needed) return kCheckPassed;
@@ -190,8 +207,8 @@ static CheckResult CheckFilesNotInUse() {
 // In order; a Retry runs every check again, since anything may have
 // changed while the box was open.
 static CheckResult CheckAll() {
-  CheckResult (*const checks[])() = {CheckSourcesPresent, CheckFolderWritable, CheckFreeSpace,
-                                     CheckFilesNotInUse};
+  CheckResult (*const checks[])() = {CheckEveryEntryCopies, CheckSourcesPresent,
+                                     CheckFolderWritable, CheckFreeSpace, CheckFilesNotInUse};
   for (auto check : checks) {
     CheckResult result = check();
     if (result != kCheckPassed) return result;

@@ -4,8 +4,7 @@
 
 void ClearSpacePlan(SpacePlan* plan, unsigned long long cluster) {
   plan->cluster = cluster > 1 ? cluster : 1;
-  plan->growth = 0;
-  plan->largest = 0;
+  plan->staged = 0;
 }
 
 // A file takes whole allocation units: 200 files of 1 KB fill 25 MB of a
@@ -16,19 +15,16 @@ static unsigned long long OnDisk(const SpacePlan& plan, unsigned long long size)
   return size + (plan.cluster - rest);
 }
 
-// A file that shrinks frees its space only once it is replaced, which may be
-// after the file that needs it: only growth counts.
-void PlanReplacement(SpacePlan* plan, unsigned long long new_size, unsigned long long old_size) {
-  new_size = OnDisk(*plan, new_size);
-  old_size = OnDisk(*plan, old_size);
-  if (new_size > old_size) plan->growth += new_size - old_size;
-  if (new_size > plan->largest) plan->largest = new_size;
+// Every new file is staged beside the game before any game file moves, and
+// the game's files are then moved aside, not copied: the peak is all the
+// new files at once, whatever the files they replace free afterwards.
+void PlanStagedFile(SpacePlan* plan, unsigned long long new_size) {
+  unsigned long long on_disk = OnDisk(*plan, new_size);
+  plan->staged = on_disk > ~0ull - plan->staged ? ~0ull : plan->staged + on_disk;
 }
 
-// Each new file is first copied whole beside the file it replaces, so the
-// largest of them is needed on top of the growth.
 unsigned long long SpaceNeeded(const SpacePlan& plan) {
-  return plan.growth + plan.largest;
+  return plan.staged;
 }
 
 static const char* const kUnits[] = {"KB", "MB", "GB", "TB"};

@@ -5,15 +5,13 @@
 
 struct SpacePlan {
   unsigned long long cluster;  // the volume's allocation unit in bytes
-  unsigned long long growth;   // what the game folder grows by in all
-  unsigned long long largest;  // the largest new file
+  unsigned long long staged;   // what the staged new files take in all
 };
 
 // cluster: the bytes each file's size is rounded up to; 0 or 1 for none.
 void ClearSpacePlan(SpacePlan* plan, unsigned long long cluster);
-// One entry: its new size, and the size of the file it replaces (0 when
-// there is none).
-void PlanReplacement(SpacePlan* plan, unsigned long long new_size, unsigned long long old_size);
+// One file to stage, of new_size bytes.
+void PlanStagedFile(SpacePlan* plan, unsigned long long new_size);
 // Free space the update needs at its peak.
 unsigned long long SpaceNeeded(const SpacePlan& plan);
 

@@ -93,3 +93,11 @@ void JudgeUncarried(const GameFile& file) {
 IdentifyOutcome GameVerdict() {
   return IdentificationOutcome(&identification);
 }
+
+bool NextDroppedFile(size_t*, char*, size_t) {
+  return false;
+}
+
+bool NextDroppedFolder(size_t*, char*, size_t) {
+  return false;
+}

@@ -35,3 +35,12 @@ void JudgeUncarried(const GameFile& file);
 
 // The outcome once every file was judged.
 IdentifyOutcome GameVerdict();
+
+// The files the release dropped whose bytes are still a release's, one by
+// one, as paths in the game folder (code page 932, relative); false when
+// none is left. *cursor is 0 at the start.
+bool NextDroppedFile(size_t* cursor, char* relative, size_t size);
+
+// The folders that the release no longer has and that held those files,
+// deepest first: removed when the removals leave them empty.
+bool NextDroppedFolder(size_t* cursor, char* relative, size_t size);

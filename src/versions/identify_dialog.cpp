@@ -1,6 +1,6 @@
 #include "versions/identify_dialog.h"
 
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "copy/chunked_copy.h"
 #include "copy/copy_dialog.h"
 #include "copy/copy_paths.h"

@@ -8,11 +8,9 @@ static int WideLength(const wchar_t* text) {
   return n;
 }
 
-bool ToWidePath(const char* path, wchar_t* out, int size) {
-  if (!ToWide(path, out, size)) return false;
-  if (WideLength(out) < MAX_PATH) return true;
-  // Made absolute and cleaned first: with the prefix Windows takes every
-  // name literally, dots and doubled separators included.
+// Made absolute and cleaned first: with the prefix Windows takes every
+// name literally, dots and doubled separators included.
+static bool Prefix(wchar_t* out, int size) {
   static wchar_t full[1024];
   DWORD n = GetFullPathNameW(out, sizeof full / sizeof full[0], full, nullptr);
   if (n == 0 || n >= sizeof full / sizeof full[0]) return false;
@@ -32,6 +30,15 @@ bool ToWidePath(const char* path, wchar_t* out, int size) {
   for (int i = 0; i < prefix_length; ++i) out[i] = prefix[i];
   for (int i = 0; i <= rest_length; ++i) out[prefix_length + i] = rest[i];
   return true;
+}
+
+bool ToWidePath(const char* path, wchar_t* out, int size) {
+  if (!ToWide(path, out, size)) return false;
+  return WideLength(out) < MAX_PATH || Prefix(out, size);
+}
+
+bool ToPrefixedWidePath(const char* path, wchar_t* out, int size) {
+  return ToWide(path, out, size) && Prefix(out, size);
 }
 
 bool NamesExistingFile(const char* path) {

@@ -9,5 +9,9 @@
 // does not fit size.
 bool ToWidePath(const char* path, wchar_t* out, int size);
 
+// The same, always in the \\?\ form: for a walk whose paths grow past
+// MAX_PATH below a shorter root.
+bool ToPrefixedWidePath(const char* path, wchar_t* out, int size);
+
 // True when path (code page 932) names a file that exists, not a folder.
 bool NamesExistingFile(const char* path);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/install_path.h"
-#include "app/run_state.h"
+#include "run/run_state.h"
 #include "test_support.h"
 #include "text/path_parts.h"
 

@@ -15,71 +15,35 @@ constexpr unsigned long long kMB = kKB * 1024;
 constexpr unsigned long long kGB = kMB * 1024;
 constexpr unsigned long long kTB = kGB * 1024;
 
-struct Replacement {
-  unsigned long long new_size;
-  unsigned long long old_size;  // 0: a new file
-};
-
 struct SpaceCase {
   const char* what;
-  std::vector<Replacement> entries;
+  unsigned long long cluster;
+  std::vector<unsigned long long> staged;  // the new files' sizes
   unsigned long long needed;
 };
 
-TEST(SpacePlan, PeakNeedIsGrowthPlusTheLargestNewFile) {
+// Every new file is staged before the game's files move aside, so the peak
+// is all of them at once, each in whole allocation units, whatever the
+// files they replace.
+TEST(SpacePlan, PeakNeedIsEveryStagedFileInWholeUnits) {
+  const std::vector<unsigned long long> small_files(200, 1 * kKB);
   const SpaceCase cases[] = {
-      {"nothing to copy", {}, 0},
-      {"one new file: it, and its temporary copy's room", {{3 * kMB, 0}}, 6 * kMB},
-      {"a larger replacement counts its growth", {{5 * kMB, 2 * kMB}}, 3 * kMB + 5 * kMB},
-      {"a smaller replacement frees nothing in advance", {{1 * kMB, 4 * kMB}}, 1 * kMB},
-      {"equal sizes", {{7 * kKB, 7 * kKB}}, 7 * kKB},
-      {"mixed: growth summed, shrinking ignored, largest new file added",
-       {{10, 0}, {500, 100}, {50, 900}, {2000, 1990}},
-       10 + 400 + 10 + 2000},
-      {"the largest file is the largest new one, not the largest old one",
-       {{100, 0}, {10, 5000}},
-       100 + 100},
-      {"sizes beyond 4 GB", {{6 * kGB, 5 * kGB}, {3 * kGB, 0}}, 1 * kGB + 3 * kGB + 6 * kGB},
+      {"nothing to copy", 1, {}, 0},
+      {"one file", 1, {3 * kMB}, 3 * kMB},
+      {"every new file counts, not the growth", 1, {10, 500, 50, 2000}, 2560},
+      {"sizes beyond 4 GB", 1, {6 * kGB, 3 * kGB}, 9 * kGB},
+      {"200 files of 1 KB on 128 KB units", 128 * kKB, small_files, 200 * 128 * kKB},
+      {"a file of exactly one unit", 4 * kKB, {4 * kKB}, 4 * kKB},
+      {"one byte past a unit takes another", 4 * kKB, {4 * kKB + 1}, 8 * kKB},
+      {"an empty file takes none", 4 * kKB, {0}, 0},
+      {"a unit read as 0 counts bytes", 0, {10}, 10},
+      {"sizes beyond 4 GB on 64 KB units", 64 * kKB, {5 * kGB + 1}, 5 * kGB + 64 * kKB},
+      {"a sum past the top stays at the top", 1, {~0ull - 5, 10}, ~0ull},
   };
   for (const SpaceCase& c : cases) {
     SpacePlan plan;
-    ClearSpacePlan(&plan, 1);
-    for (const Replacement& r : c.entries) PlanReplacement(&plan, r.new_size, r.old_size);
-    EXPECT_EQ(SpaceNeeded(plan), c.needed) << c.what;
-  }
-}
-
-struct ClusterCase {
-  const char* what;
-  unsigned long long cluster;
-  std::vector<Replacement> entries;
-  unsigned long long needed;
-};
-
-// Every file, its temporary copy and its growth take whole allocation units.
-TEST(SpacePlan, FilesTakeWholeAllocationUnits) {
-  std::vector<Replacement> small_files(200, {1 * kKB, 0});
-  const ClusterCase cases[] = {
-      {"200 files of 1 KB on 128 KB units", 128 * kKB, small_files, 201 * 128 * kKB},
-      {"a file of exactly one unit", 4 * kKB, {{4 * kKB, 0}}, 8 * kKB},
-      {"one byte past a unit takes another", 4 * kKB, {{4 * kKB + 1, 0}}, 16 * kKB},
-      {"an empty file takes none", 4 * kKB, {{0, 0}}, 0},
-      {"growth within the last unit grows nothing", 4 * kKB, {{5000, 4500}}, 8 * kKB},
-      {"growth across a unit's end takes a unit", 4 * kKB, {{4100, 4000}}, 4 * kKB + 8 * kKB},
-      {"shrinking within a unit frees nothing",
-       4 * kKB,
-       {{100, 4000}, {4100, 0}},
-       8 * kKB + 8 * kKB},
-      {"a unit read as 0 counts bytes", 0, {{10, 0}}, 20},
-      {"sizes beyond 4 GB on 64 KB units",
-       64 * kKB,
-       {{5 * kGB + 1, 5 * kGB}},
-       64 * kKB + 5 * kGB + 64 * kKB},
-  };
-  for (const ClusterCase& c : cases) {
-    SpacePlan plan;
     ClearSpacePlan(&plan, c.cluster);
-    for (const Replacement& r : c.entries) PlanReplacement(&plan, r.new_size, r.old_size);
+    for (unsigned long long size : c.staged) PlanStagedFile(&plan, size);
     EXPECT_EQ(SpaceNeeded(plan), c.needed) << c.what;
   }
 }

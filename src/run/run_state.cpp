@@ -1,4 +1,4 @@
-#include "app/run_state.h"
+#include "run/run_state.h"
 
 char install_dir[1024];
 bool install_dir_unmappable;

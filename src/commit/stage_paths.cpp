@@ -1,0 +1,30 @@
+#include "commit/stage_paths.h"
+
+#include "text/format.h"
+
+static const char* AreaName(StageArea area) {
+  return area == kStageNew ? "new" : "old";
+}
+
+bool StageFolderPath(const char* game_dir, char* out, size_t size) {
+  return FormatText(out, size, "%s\\%s", game_dir, kStageFolderName);
+}
+
+bool StageAreaPath(const char* game_dir, StageArea area, char* out, size_t size) {
+  return FormatText(out, size, "%s\\%s\\%s", game_dir, kStageFolderName, AreaName(area));
+}
+
+bool StagedPath(const char* game_dir, StageArea area, const char* relative, char* out,
+                size_t size) {
+  return FormatText(out, size, "%s\\%s\\%s\\%s", game_dir, kStageFolderName, AreaName(area),
+                    relative);
+}
+
+bool JournalPath(const char* game_dir, bool being_written, char* out, size_t size) {
+  return FormatText(out, size, "%s\\%s\\%s", game_dir, kStageFolderName,
+                    being_written ? "journal.tmp" : "journal");
+}
+
+bool GamePath(const char* game_dir, const char* relative, char* out, size_t size) {
+  return FormatText(out, size, "%s\\%s", game_dir, relative);
+}
