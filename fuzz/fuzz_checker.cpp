@@ -115,11 +115,12 @@ bool ReadProblemLine(const std::string& text, ShownProblem* out) {
 }
 
 const std::set<std::string> kCodes = {
-    "device-name",      "duplicate-entry",   "escapes-game-folder", "invalid-cp932",
-    "key-repeated",     "line-split",        "missing-source",      "name-too-long",
-    "never-copied",     "no-settings-file",  "settings-too-large",  "source-is-folder",
-    "text-after-quote", "text-outside-list", "too-many-files",      "too-many-types",
-    "unknown-key",      "unknown-type",      "utf8-text",           "value-cut"};
+    "clash-with-medium",     "device-name",        "duplicate-entry",  "entry-not-cp932",
+    "escapes-game-folder",   "invalid-cp932",      "key-repeated",     "line-split",
+    "listed-path-malformed", "missing-source",     "name-too-long",    "never-copied",
+    "no-settings-file",      "settings-too-large", "source-is-folder", "text-after-quote",
+    "text-outside-list",     "too-many-files",     "too-many-types",   "unknown-key",
+    "unknown-type",          "utf8-text",          "value-cut"};
 
 void CheckReports(const Json& report, const std::string& human, int lines) {
   Check(report.is_object(), "the JSON report is one object");

@@ -68,7 +68,7 @@ static void CheckOwnFilesPass(const char* record, size_t size, size_t version_co
       memcpy(new_digest, file.digest, kSha256Size);
       new_digest[0] ^= 1;
       Check(JudgeCarriedFile(&id, record + file.path_offset, file.path_length, new_digest,
-                             file.digest) == kFileOld,
+                             kFoundFile, file.digest) == kFileOld,
             "a version's own bytes are old");
     }
     carry = !carry;
@@ -79,10 +79,12 @@ static void CheckOwnFilesPass(const char* record, size_t size, size_t version_co
   while (NextUncarriedFile(&id, &cursor, &uncarried)) {
     VersionFile file;
     ReadVersionFile(record, lines[uncarried.first], &file);
-    Check(JudgeUncarriedFile(&id, &uncarried, true, file.size) == kFileOld,
+    Check(JudgeUncarriedFile(&id, &uncarried, kFoundFile, file.size) == kFileOld,
           "a version's own size is old");
   }
-  Check(IdentificationOutcome(&id) != kIdentifyRefuse, "a folder of own files is not refused");
+  // With no file at all, nothing shows that the folder holds the game.
+  Check((IdentificationOutcome(&id) == kIdentifyRefuse) == (count == 0),
+        "a folder of own files is not refused");
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -468,6 +468,27 @@ code=0
 [ "$code" = 1 ] || fail "update-pack.exe --bind on an entry listed twice: exit code $code"
 [ "$(cd "$WORK/handmade-win" && find . -type f -exec sha256sum {} + | sort)" = "$before" ] ||
   fail "update-pack.exe --bind wrote to a medium it refused"
+# Paths that update.sha256 could not hold as the updater looks them up, and
+# an entry in the place of the medium's own update.exe: refused before
+# anything is written, each named by its code, with Windows' code page 932
+# table and its name lookup.
+# refused_bind CODE ENTRY [KEY_LINE...]
+refused_bind() {
+  local code=$1 entry=$2 seen=0
+  shift 2
+  printf '%s\r\n' "$@" '#INSTALL_LST' '[SYSTEM]' '##' '#FILE' '[SYSTEM]' "$entry" '##' \
+    >"$WORK/handmade-win/update.ini"
+  before=$(cd "$WORK/handmade-win" && find . -type f -exec sha256sum {} + | sort)
+  "$WINE" "$PACK_EXE" --bind "$(windows_path "$WORK/handmade-win")" \
+    --exe "$(windows_path "$UPDATE")" >"$WORK/bind.out" 2>&1 || seen=$?
+  [ "$seen" = 1 ] || fail "update-pack.exe --bind on $code: exit code $seen"
+  grep -q "\[$code\]" "$WORK/bind.out" || fail "update-pack.exe --bind did not name $code"
+  [ "$(cd "$WORK/handmade-win" && find . -type f -exec sha256sum {} + | sort)" = "$before" ] ||
+    fail "update-pack.exe --bind wrote to a medium it refused for $code"
+}
+refused_bind listed-path-malformed game.exe '#PATH "GAME/"'
+refused_bind entry-not-cp932 "$(printf 'a\x80.dat')"
+refused_bind clash-with-medium update.exe '#PATH ""'
 
 if [ "$failures" -ne 0 ]; then
   echo "run-pack: $failures failure(s)"

@@ -18,16 +18,18 @@ struct Problem {
 
 // One entry that the copy would take, in the order it takes them.
 struct CopyItem {
-  int entry;           // index in the file list
-  std::string source;  // code page 932, relative to the medium; empty when refused
-  bool refused;        // the updater will not copy it: it leaves the game folder
-                       // or names a device
-  bool exists;         // a file stands at source
+  int entry;              // index in the file list
+  std::string source;     // code page 932, relative to the medium; empty when refused
+  bool refused;           // the updater will not copy it: it leaves the game folder
+                          // or names a device
+  bool exists;            // a file stands at source
+  bool unlisted = false;  // update.sha256 cannot name its file as the updater looks it up
 };
 
 struct CheckReport {
   bool settings_found = false;
   std::vector<int> entry_lines;            // line of each file-list entry
+  int path_line = 0;                       // line of the #PATH key that counts, 0 without one
   std::vector<std::string> test_messages;  // code page 932
   std::vector<CopyItem> copy;
   std::vector<Problem> problems;              // update.ini's in line order, then update.sha256's

@@ -5,6 +5,7 @@
 
 #include "copy_plan.h"
 #include "cp932_text.h"
+#include "listed_paths.h"
 #include "medium_files.h"
 #include "parse_problems.h"
 #include "problem_list.h"
@@ -105,6 +106,7 @@ bool CheckMediumFiles(const std::string& dir, CheckReport* report) {
   }
   report->entry_lines.resize(static_cast<size_t>(settings.file_count), 0);
   PlanCopy(dir, report);
+  CheckListedPaths(report);
   std::stable_sort(report->problems.begin(), report->problems.end(),
                    [](const Problem& a, const Problem& b) { return a.line < b.line; });
   return true;

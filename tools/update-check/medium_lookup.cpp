@@ -78,13 +78,7 @@ MediumEntry FindOnMedium(const std::string& dir, const std::string& relative, st
   std::vector<std::string> names = SplitCp932Path(relative);
   std::vector<std::string> resolved;
   for (size_t i = 0; i < names.size(); ++i) {
-    std::string name = names[i];
-    if (name != "." && name != "..") {
-      if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') name.pop_back();
-      if (i + 1 == names.size()) {
-        while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-      }
-    }
+    std::string name = WindowsOpenedName(names[i], i + 1 == names.size());
     if (name.empty() || name == ".") continue;
     if (!IsValidName(name)) return MediumEntry::kMissing;
     if (name == "..") {

@@ -71,6 +71,7 @@ void ReportEvent(const RecordedEvent& event, const std::vector<std::string>& lin
                        "; only this later value is kept");
       }
       state->key_lines[event.key] = event.line;
+      if (event.key == "PATH") report->path_line = event.line;
       if (event.index == 1) {
         const TextField* field = FindTextField(event.key.c_str());
         size_t room = field != nullptr ? field->size - 1 : 0;

@@ -12,6 +12,15 @@ bool IsWindowsName(const std::string& name) {
   return true;
 }
 
+std::string WindowsOpenedName(std::string name, bool last) {
+  if (name == "." || name == "..") return name;
+  if (name.size() >= 2 && name.back() == '.' && name[name.size() - 2] != '.') name.pop_back();
+  if (last) {
+    while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  }
+  return name;
+}
+
 namespace {
 
 void AppendUtf8(unsigned int c, std::string* out) {

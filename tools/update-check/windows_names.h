@@ -14,3 +14,8 @@ bool IsWindowsName(const std::string& name);
 // written in lower case (so that a key compares with a name written so).
 // Separators and other bytes are kept as they are.
 std::string WindowsCaseKey(const std::string& utf8);
+
+// The name that Windows opens for name (one name of a path, code page 932 or
+// UTF-8): one period at its end is dropped, and in the path's last name
+// every period and space at its end. "." and ".." stay as they are.
+std::string WindowsOpenedName(std::string name, bool last);

@@ -16,6 +16,7 @@
 #include "report_output.h"
 #include "settings/settings.h"
 #include "tree_files.h"
+#include "verify/hash_list.h"
 #include "versions/version_record.h"
 
 namespace {
@@ -114,8 +115,8 @@ std::vector<ListedFile> FilesToList(const std::string& dir, CheckReport* report)
   std::set<std::string> seen = {"update.ini"};
   ListRecord(dir, &files, &seen, report);
   for (const CopyItem& item : report->copy) {
-    // Refused and missing ones are errors of the check already.
-    if (item.refused || !item.exists) continue;
+    // Refused, missing and unlisted ones are errors of the check already.
+    if (item.refused || !item.exists || item.unlisted) continue;
     const char* name = settings.files[item.entry].name;
     std::string path = ListSpelling(name);
     if (!seen.insert(path).second) {
@@ -227,6 +228,17 @@ int RunBind(const std::vector<std::string>& arg_list, std::string* out, std::str
   if (!ComposeHashList(files, &list, &error) || !BindProgram(args.exe, list, &program, &error)) {
     *err += "update-pack: " + error + "\n";
     return kExitBadInput;
+  }
+  // The check above judged every path; the list as composed is read once
+  // more as the updater reads it, so that a list it would refuse is never
+  // put in place of one it takes.
+  size_t malformed = FirstMalformedLine(list.data(), list.size());
+  if (malformed != 0) {
+    *out += FormatBindReport(args, report, false);
+    *err += "update-pack: line " + std::to_string(malformed) +
+            " of the update.sha256 composed for the medium is one the updater refuses; "
+            "nothing written\n";
+    return kExitCannotExpress;
   }
   if (!WriteProof(args.medium, list, program, err)) return kExitBadInput;
 

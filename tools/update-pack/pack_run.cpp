@@ -5,6 +5,7 @@
 #include "copy/copy_paths.h"
 #include "copy/device_names.h"
 #include "cp932_text.h"
+#include "listed_paths.h"
 #include "locale_text.h"
 #include "medium_bind.h"
 #include "medium_build.h"
@@ -240,21 +241,19 @@ int CheckOptions(const Args& args, std::vector<KeyValue>* keys, std::string* typ
   return code;
 }
 
-// The medium's own files. Without a PATH folder the packed files lie beside
-// them, and a name that Windows takes for one of them would replace it or
-// be replaced; update.exe counts even without --exe, since it may be put
-// there by hand or by a later pack.
-const char* const kMediumNames[] = {"update.ini", "update.versions", "update.sha256", "update.exe"};
-
+// Without a PATH folder the packed files lie beside the medium's own, and a
+// name that Windows takes for one of them would replace it or be replaced;
+// update.exe counts even without --exe, since it may be put there by hand
+// or by a later pack.
 void CheckMediumNames(const std::string& path_folder, PackReport* report) {
   if (!path_folder.empty()) return;
   std::string listed;
-  for (const char* name : kMediumNames) listed += std::string(listed.empty() ? "" : ", ") + name;
+  for (const char* name : kMediumOwnNames) listed += std::string(listed.empty() ? "" : ", ") + name;
   for (const PackedFile& file : report->files) {
     // A folder of that name clashes as a file does.
     std::string key = SameFileKey(file.path);
     key = key.substr(0, key.find('/'));
-    for (const char* name : kMediumNames) {
+    for (const char* name : kMediumOwnNames) {
       if (key != name) continue;
       AddPackProblem(report, file.path, Severity::kError, "clash-with-medium",
                      "with an empty PATH the files lie beside the medium's own (" + listed +
