@@ -170,6 +170,7 @@ static JournalLine LineAt(size_t index) {
 // left of the staging is only to be removed.
 static void FinishCommit() {
   RemoveJournalFile(game);
+  CountCommitOver();
   RemoveStageFolder(game);
 }
 

@@ -15,6 +15,10 @@ void CountCommitRename(bool reset) {
   if (commit_rename_hook != nullptr) commit_rename_hook(renames);
 }
 
+void CountCommitOver() {
+  if (commit_rename_hook != nullptr) commit_rename_hook(-1);
+}
+
 // One line at a time: its three places as wide paths.
 static char relative[kMaxJournalPath + 1];
 static char narrow[1024];

@@ -14,7 +14,9 @@ bool RedoJournalLine(const char* game_dir, const JournalLine& line, char* blocke
 bool UndoJournalLine(const char* game_dir, const JournalLine& line, char* blocked);
 
 // Called after every rename of a game file a commit makes, with their count
-// so far, and with 0 once the journal is on the disk. Null in the shipped
-// program; a test build ends the process there.
+// so far, with 0 once the journal is on the disk, and with -1 once it is
+// removed. Null in the shipped program; a test build ends the process there
+// or times the commit.
 extern void (*commit_rename_hook)(int renames);
 void CountCommitRename(bool reset);
+void CountCommitOver();
