@@ -14,3 +14,11 @@ bool IsWindowsName(const std::string& name);
 // written in lower case (so that a key compares with a name written so).
 // Separators and other bytes are kept as they are.
 std::string WindowsCaseKey(const std::string& utf8);
+
+// The folder the updater stages an update in, inside the game folder, and
+// removes when the update ends.
+extern const char kStagingFolderName[];
+
+// Whether Windows takes name (UTF-8, one name) for the staging folder: in
+// any case, and with the periods and spaces at its end that Windows drops.
+bool IsStagingFolderName(const std::string& name);
