@@ -2,6 +2,10 @@
 
 #include <string.h>
 
+static bool Kept(const KnownVersions& known, const char* path, size_t length) {
+  return MatchesKeptPath(known.record, known.keep, known.keep_count, path, length);
+}
+
 void StartIdentification(Identification* id, const KnownVersions* known, unsigned char* carried) {
   id->known = *known;
   id->carried = carried;
@@ -19,7 +23,12 @@ void StartIdentification(Identification* id, const KnownVersions* known, unsigne
   }
   if (known->record == nullptr) return;
   if (carried != nullptr) memset(carried, 0, known->line_count);
+  // A rewritable file is no sign of the game either way, so a version is
+  // known by its other files.
   for (size_t position = 0; position < known->line_count; ++position) {
+    VersionFile file;
+    ReadVersionFile(known->record, known->lines[position], &file);
+    if (Kept(*known, known->record + file.path_offset, file.path_length)) continue;
     ++id->listed[VersionOfLine(known->versions, known->version_count, known->lines[position])];
   }
 }
@@ -70,10 +79,6 @@ static bool EveryVersionHolds(const Identification* id, size_t first, size_t end
     if (!LineAgrees(id, position, digest, 0)) return false;
   }
   return true;
-}
-
-static bool Kept(const KnownVersions& known, const char* path, size_t length) {
-  return MatchesKeptPath(known.record, known.keep, known.keep_count, path, length);
 }
 
 FileJudgement JudgeCarriedFile(Identification* id, const char* path, size_t length,

@@ -66,7 +66,8 @@ struct Identification {
   // Per version: present files that are exactly its own and not every
   // version's (new bytes aside).
   size_t agreed[kMaxVersions];
-  // Per version: the files it lists, and those present as it lists them.
+  // Per version: the files it lists (rewritable ones aside), and those
+  // present as it lists them.
   size_t listed[kMaxVersions];
   size_t own[kMaxVersions];
   // Present carried files whose bytes are a known release's, new or old,

@@ -666,6 +666,26 @@ TEST(Identify, KeepsWithoutReleaseDropNothing) {
   EXPECT_TRUE(judge.dropped_paths.empty());
 }
 
+// A version is known by the files it lists that the game does not
+// rewrite: half of those at their sizes show the game, however many saves
+// it also ships.
+TEST(Identify, RewritableFilesAreNoPartOfAVersionsFiles) {
+  const std::string record = "version 1.00\n" + Line(0xA0, 5, "a.dat") + Line(0xB0, 6, "b.dat") +
+                             Line(0x10, 7, "save/1.sav") + Line(0x20, 8, "save/2.sav") +
+                             "release\n" + Line(0xA0, 5, "a.dat") + Line(0xB0, 6, "b.dat") +
+                             Line(0x72, 1, "new.dat") + Line(0x10, 7, "save/1.sav") +
+                             Line(0x20, 8, "save/2.sav") + "keep save/\n";
+  const Carried carried[] = {{"new.dat", 0x72}};
+  Judge judge(record, carried, 1);
+  Verdict verdict = judge.Run({{"a.dat", {0xA0, 5}}});
+  EXPECT_EQ(verdict.outcome, kIdentifyUpdate);
+  EXPECT_EQ(verdict.matches, (Names{"1.00"}));
+  EXPECT_EQ(verdict.kept, (Names{"save/1.sav", "save/2.sav"}));
+  // Saves alone are no game.
+  EXPECT_EQ(judge.Run({{"save/1.sav", {0x10, 7}}, {"save/2.sav", {0x20, 8}}}).outcome,
+            kIdentifyRefuse);
+}
+
 // The judge never removes a file the release still has, nor a kept one,
 // whatever a caller asks of it.
 TEST(Identify, DroppedJudgementOnlyForDroppedFiles) {
