@@ -1,22 +1,35 @@
 // Any bytes as update.versions: the reader stays within the input, accepts
-// only records whose index finds every line of each path once per version,
-// and a folder made of a record's own files is never refused.
+// only records whose index finds every line of each path once per version
+// and whose release and keep patterns it finds again, and a folder made of
+// a record's own files is never refused, nor loses a file the release has.
 #include <stdint.h>
 #include <string.h>
 
 #include "fuzz_check.h"
 #include "versions/identify.h"
+#include "versions/keep_pattern.h"
 
 // Inputs are cut at fuzz.sh's max_len; larger ones are skipped.
 constexpr size_t kMaxInput = 1 << 16;
 static VersionHeading versions[kMaxVersions];
 static size_t lines[kMaxInput / kMinVersionFileLine + 1];
+static size_t release[kMaxInput / kMinVersionFileLine + 1];
 static unsigned char carried[sizeof lines / sizeof lines[0]];
+static KeepPattern keep[kMaxKeepPatterns];
+static const char kReleaseLine[] = "\nrelease\n";
+static const char kKeepWord[] = "keep ";
 
 static size_t CountLines(const char* record, size_t size) {
   size_t count = 0;
   for (size_t i = 0; i < size; ++i) count += record[i] == '\n';
   return count;
+}
+
+static size_t ReleaseLineAt(const char* record, size_t size) {
+  for (size_t at = 0; at + 9 <= size; ++at) {
+    if (memcmp(record + at, kReleaseLine, 9) == 0) return at + 1;
+  }
+  return size;
 }
 
 static void CheckIndex(const char* record, size_t size, size_t version_count, size_t count) {
@@ -35,8 +48,6 @@ static void CheckIndex(const char* record, size_t size, size_t version_count, si
                     &end);
     Check(first <= i && i < end, "the lookup finds the line");
     if (i + 1 < end) {
-      VersionFile next;
-      ReadVersionFile(record, lines[i + 1], &next);
       Check(VersionOfLine(versions, version_count, lines[i + 1]) > version,
             "one line per version, in version order");
     }
@@ -50,26 +61,75 @@ static void CheckIndex(const char* record, size_t size, size_t version_count, si
   }
 }
 
+// Every release file is found, in its own spelling, and so are its folders;
+// the lines lie after the release line and before the keep patterns.
+static void CheckRelease(const char* record, size_t size, size_t release_line, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    Check(release[i] > release_line, "a release line follows the release heading");
+    VersionFile file;
+    ReadVersionFile(record, release[i], &file);
+    const char* path = record + file.path_offset;
+    Check(file.path_offset + file.path_length < size, "the release path lies within the record");
+    Check(FindReleasePath(record, release, count, path, file.path_length),
+          "the release finds its own file");
+    for (size_t k = 0; k < file.path_length; ++k) {
+      if (path[k] == '/') {
+        Check(ReleaseHasFolder(record, release, count, path, k), "the release has its folders");
+      }
+    }
+  }
+}
+
+static void CheckKeeps(const char* record, size_t size, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const char* pattern = record + keep[i].offset;
+    Check(keep[i].offset >= 5 && keep[i].offset + keep[i].length < size &&
+              memcmp(pattern - 5, kKeepWord, 5) == 0 && pattern[keep[i].length] == '\n',
+          "a pattern is the rest of its keep line");
+    Check(KeepPatternAcceptable(pattern, keep[i].length), "a kept pattern is acceptable");
+    bool wild = memchr(pattern, '*', keep[i].length) != nullptr;
+    bool folder = pattern[keep[i].length - 1] == '/';
+    // A plain pattern matches itself (a file) or what lies below (a folder).
+    if (!wild && !folder) {
+      Check(MatchesKeepPattern(pattern, keep[i].length, pattern, keep[i].length),
+            "a plain pattern matches its own path");
+    }
+    if (!wild && folder) {
+      Check(!MatchesKeepPattern(pattern, keep[i].length, pattern, keep[i].length - 1),
+            "a folder pattern does not match the folder itself");
+    }
+    for (size_t j = 0; j < i; ++j) {
+      Check(keep[j].length != keep[i].length ||
+                memcmp(record + keep[j].offset, pattern, keep[i].length) != 0,
+            "patterns are unique");
+    }
+  }
+}
+
 // Every other path carried with its first version's bytes, the rest present
-// at their first version's size: each file is some version's own.
-static void CheckOwnFilesPass(const char* record, size_t size, size_t version_count, size_t count) {
-  KnownVersions known = {record, size, versions, version_count, lines, count};
+// at their first version's size, or with its bytes when the release dropped
+// it: each file is some version's own. Nothing matches no version, a file
+// the release still has is never dropped, and only a kept path is kept.
+static void CheckOwnFilesPass(const char* record, const KnownVersions& known) {
   Identification id;
   StartIdentification(&id, &known, carried);
   bool carry = true;
-  for (size_t i = 0; i < count;) {
+  bool shown = false;  // a carried file of an old version, not kept, is there
+  for (size_t i = 0; i < known.line_count;) {
     VersionFile file;
     ReadVersionFile(record, lines[i], &file);
+    const char* path = record + file.path_offset;
     size_t first, end;
-    FindVersionPath(record, lines, count, record + file.path_offset, file.path_length, &first,
-                    &end);
+    FindVersionPath(record, lines, known.line_count, path, file.path_length, &first, &end);
     if (carry) {
       unsigned char new_digest[kSha256Size];
       memcpy(new_digest, file.digest, kSha256Size);
       new_digest[0] ^= 1;
-      Check(JudgeCarriedFile(&id, record + file.path_offset, file.path_length, new_digest,
-                             kFoundFile, file.digest) == kFileOld,
-            "a version's own bytes are old");
+      FileJudgement judged =
+          JudgeCarriedFile(&id, path, file.path_length, new_digest, kFoundFile, file.digest);
+      bool kept = MatchesKeptPath(record, keep, known.keep_count, path, file.path_length);
+      Check(judged == (kept ? kFileKept : kFileOld), "a version's own bytes are old");
+      shown = shown || !kept;
     }
     carry = !carry;
     i = end;
@@ -79,11 +139,24 @@ static void CheckOwnFilesPass(const char* record, size_t size, size_t version_co
   while (NextUncarriedFile(&id, &cursor, &uncarried)) {
     VersionFile file;
     ReadVersionFile(record, lines[uncarried.first], &file);
-    Check(JudgeUncarriedFile(&id, &uncarried, kFoundFile, file.size) == kFileOld,
-          "a version's own size is old");
+    bool in_release = FindReleasePath(record, known.release_lines, known.release_count,
+                                      uncarried.path, uncarried.length);
+    Check(uncarried.dropped == (known.has_release && !in_release), "dropped means not released");
+    Check(uncarried.kept ==
+              MatchesKeptPath(record, keep, known.keep_count, uncarried.path, uncarried.length),
+          "kept means a pattern matches");
+    FileJudgement judged;
+    if (uncarried.dropped && !uncarried.kept) {
+      judged = JudgeDroppedFile(&id, &uncarried, kFoundFile, file.digest);
+      Check(judged == kFileDropped, "a dropped file with a version's bytes is removed");
+      shown = true;
+    } else {
+      judged = JudgeUncarriedFile(&id, &uncarried, kFoundFile, file.size);
+      Check(judged == (uncarried.kept ? kFileKept : kFileOld), "a version's own size is old");
+    }
   }
-  // With no file at all, nothing shows that the folder holds the game.
-  Check((IdentificationOutcome(&id) == kIdentifyRefuse) == (count == 0),
+  Check(id.unknown_count == 0, "no own file is unknown");
+  Check(!shown || IdentificationOutcome(&id) != kIdentifyRefuse,
         "a folder of own files is not refused");
 }
 
@@ -109,9 +182,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             "labels are unique");
     }
   }
-  size_t count = IndexVersionFiles(record, size, lines, sizeof lines / sizeof lines[0]);
-  Check(count == line_count - version_count, "every file line indexed");
-  CheckIndex(record, size, version_count, count);
-  CheckOwnFilesPass(record, size, version_count, count);
+  KnownVersions known = {};
+  known.record = record;
+  known.size = size;
+  known.versions = versions;
+  known.version_count = version_count;
+  known.lines = lines;
+  known.line_count = IndexVersionFiles(record, size, lines, sizeof lines / sizeof lines[0]);
+  known.has_release = HasReleaseSection(record, size);
+  size_t release_line = ReleaseLineAt(record, size);
+  Check(known.has_release == (release_line < size), "the release heading is found");
+  known.release_lines = release;
+  known.release_count = ListReleaseFiles(record, size, release, sizeof release / sizeof release[0]);
+  known.keep = keep;
+  known.keep_count = ListKeepPatterns(record, size, keep, kMaxKeepPatterns);
+  Check(known.keep_count <= kMaxKeepPatterns, "at most the most patterns");
+  Check(known.line_count + known.release_count + known.keep_count + version_count +
+                (known.has_release ? 1 : 0) ==
+            line_count,
+        "every line is a version's file, the release's, a pattern or a heading");
+  CheckIndex(record, size, version_count, known.line_count);
+  CheckRelease(record, size, release_line, known.release_count);
+  CheckKeeps(record, size, known.keep_count);
+  CheckOwnFilesPass(record, known);
   return 0;
 }

@@ -114,8 +114,11 @@ expect("summary", native["summary"],
 for name, report in (("native", native), ("Windows", windows)):
     expect(f"{name} report's versions", [(v["label"], v["files"]) for v in report["versions"]],
            [("old", 6)])
-for key in ("files", "summary", "removed", "update_ini", "problems", "check", "written"):
+for key in ("files", "summary", "removed", "release", "update_ini", "problems", "check",
+            "written"):
     expect(f"Windows report's {key}", windows[key], native[key])
+for name, report in (("native", native), ("Windows", windows)):
+    expect(f"{name} report's losses", report["versions"][0]["loses"], ["gone.txt", "save/removed.dat"])
 print("  " + "\n  ".join(f'{f["status"]:8} {f["name"]}' for f in native["files"]))
 sys.exit(0 if ok else 1)
 EOF
@@ -177,10 +180,10 @@ for program in native windows; do
 done
 read_only_cleanup
 
-echo "=== device names and names one on Windows by case: the same problems from both"
+echo "=== device names, names one on Windows by case, the staging folder: the same problems from both"
 NAMES=$WORK/names
 for name in aux.txt data/CON nul.dat com1.ini LPT9.bin Ω.dat ω.dat Ａ.txt ａ.txt Д.bin д.bin \
-  CONSOLE.txt; do
+  CONSOLE.txt ~Update-Stage/x.dat data/~update-stage/y.dat; do
   put "$NAMES/$name" "$name"
 done
 code=0
@@ -196,7 +199,8 @@ native, windows = (json.load(open(p, encoding="utf-8")) for p in sys.argv[1:])
 problems = sorted((p["where"], p["code"]) for p in native["problems"])
 wanted = sorted([(n, "device-name") for n in
                  ("aux.txt", "data/CON", "nul.dat", "com1.ini", "LPT9.bin")] +
-                [(n, "same-file") for n in ("Ω.dat", "ω.dat", "Ａ.txt", "ａ.txt", "Д.bin", "д.bin")])
+                [(n, "same-file") for n in ("Ω.dat", "ω.dat", "Ａ.txt", "ａ.txt", "Д.bin", "д.bin")] +
+                [("~Update-Stage", "staging-name")])
 ok = problems == wanted and windows["problems"] == native["problems"]
 if not ok:
     print(f"FAIL: native {problems!r}\n  wanted {wanted!r}\n  Windows {windows['problems']!r}")
@@ -290,15 +294,22 @@ put "$VERSIONS/game-1.01/data/b.dat" "new in 1.01"
 put "$VERSIONS/game-1.02/data/b.dat" "new in 1.01"
 put "$VERSIONS/game-1.00/Save/only-1.00.dat" "removed in 1.01"
 put "$VERSIONS/game-1.02/Ａ.txt" "new in 1.02"
+# Settings the game rewrites, the same in every release: user data.
+for version in 1.00 1.01 1.02; do
+  put "$VERSIONS/game-$version/設定.ini" "volume=5"
+done
+USER_DATA=(--user-data "*.ini" --user-data "Save/")
 code=0
 "$NATIVE" --json --old "$VERSIONS/game-1.00" --old "$VERSIONS/game-1.01" "$VERSIONS/game-1.02" \
-  "$WORK/versions-medium" "${OPTIONS[@]}" --exe "$UPDATE" >"$WORK/versions-native.json" || code=$?
+  "$WORK/versions-medium" "${OPTIONS[@]}" "${USER_DATA[@]}" --exe "$UPDATE" \
+  >"$WORK/versions-native.json" || code=$?
 [ "$code" = 0 ] || fail "native update-pack with two --old: exit code $code"
 code=0
 "$WINE" "$PACK_EXE" --json --old "$(windows_path "$VERSIONS/game-1.00")" \
   --old "$(windows_path "$VERSIONS/game-1.01")" "$(windows_path "$VERSIONS/game-1.02")" \
-  "$(windows_path "$WORK/versions-medium-win")" "${OPTIONS[@]}" --exe "$(windows_path "$UPDATE")" \
-  >"$WORK/versions-windows.json" 2>"$WORK/versions-windows.err" || code=$?
+  "$(windows_path "$WORK/versions-medium-win")" "${OPTIONS[@]}" "${USER_DATA[@]}" \
+  --exe "$(windows_path "$UPDATE")" >"$WORK/versions-windows.json" \
+  2>"$WORK/versions-windows.err" || code=$?
 [ "$code" = 0 ] ||
   fail "update-pack.exe with two --old: exit code $code: $(cat "$WORK/versions-windows.err")"
 for file in update.versions update.sha256; do
@@ -323,17 +334,18 @@ def expect(what, got, wanted):
     if got != wanted:
         print(f"FAIL: {what}: {got!r}, expected {wanted!r}")
         ok = False
-# Written out from the trees themselves: each version's files, paths in
-# byte order of their UTF-8 form.
+# Written out from the trees themselves: each version's files, then the
+# release's, paths in byte order of their UTF-8 form, then the patterns.
 record = ""
-for label in ("game-1.00", "game-1.01"):
-    record += f"version {label}\n"
+for label in ("game-1.00", "game-1.01", "game-1.02"):
+    record += f"version {label}\n" if label != "game-1.02" else "release\n"
     root = os.path.join(versions, label)
     paths = [os.path.relpath(os.path.join(folder, name), root)
              for folder, _, names in os.walk(root) for name in names]
     for path in sorted(paths, key=lambda p: p.encode()):
         data = open(os.path.join(root, path), "rb").read()
         record += f"{hashlib.sha256(data).hexdigest()} {len(data)} {path}\n"
+record += "keep *.ini\nkeep Save/\n"
 expect("update.versions", open(os.path.join(medium, "update.versions"), encoding="utf-8").read(),
        record)
 carried = {f["path"]: (f["status"], f["new_against"], f["changed_against"])
@@ -344,13 +356,18 @@ expect("carried files", carried, {
     "game.exe": ("changed", [], ["game-1.00", "game-1.01"]),
     "Ａ.txt": ("new", ["game-1.00", "game-1.01"], [])})
 expect("summary", native["summary"],
-       {"new": 2, "changed": 2, "unchanged": 1, "removed": 1, "files": 4, "versions": 2,
+       {"new": 2, "changed": 2, "unchanged": 2, "removed": 0, "files": 4, "versions": 2,
         "medium_bytes": native["summary"]["medium_bytes"]})
-expect("removed", native["removed"], ["Save/only-1.00.dat"])
-for key in ("files", "summary", "removed", "update_ini", "problems", "check", "written"):
+# Save/ is user data: 1.00 loses nothing the player may have written.
+expect("removed", native["removed"], [])
+expect("release", native["release"], 6)
+expect("problems", native["problems"], [])
+for key in ("files", "summary", "removed", "user_data", "release", "update_ini", "problems",
+            "check", "written"):
     expect(f"Windows report's {key}", windows[key], native[key])
-expect("Windows report's versions", [(v["label"], v["files"]) for v in windows["versions"]],
-       [(v["label"], v["files"]) for v in native["versions"]])
+expect("Windows report's versions",
+       [(v["label"], v["files"], v["loses"]) for v in windows["versions"]],
+       [(v["label"], v["files"], v["loses"]) for v in native["versions"]])
 sys.exit(0 if ok else 1)
 EOF
 # Two --old folders of one name could not be told apart: bad arguments.

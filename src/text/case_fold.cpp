@@ -1,5 +1,7 @@
 #include "text/case_fold.h"
 
+#include "text/utf8_text.h"
+
 // The lower-case letters of the alphabets that code page 932 holds (ASCII,
 // Greek, Cyrillic, Roman numerals, full-width Latin), each range with the
 // rest of its Unicode block, and how far below each its upper case lies.
@@ -26,4 +28,39 @@ unsigned short FoldCase(unsigned short c) {
     if (c >= range.first && c <= range.last) return static_cast<unsigned short>(c - range.distance);
   }
   return c;
+}
+
+static unsigned long FoldedAt(const char* text, size_t length, size_t* at) {
+  unsigned long code;
+  *at += NextUtf8Char(text + *at, length - *at, &code);
+  return code <= 0xFFFF ? FoldCase(static_cast<unsigned short>(code)) : code;
+}
+
+// Compares the folded characters of a and b until one ends or they differ;
+// *a_at and *b_at are left where the walk stopped.
+static int CompareFoldedRun(const char* a, size_t a_length, size_t* a_at, const char* b,
+                            size_t b_length, size_t* b_at) {
+  while (*a_at < a_length && *b_at < b_length) {
+    unsigned long x = FoldedAt(a, a_length, a_at);
+    unsigned long y = FoldedAt(b, b_length, b_at);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return 0;
+}
+
+int CompareFoldedUtf8(const char* a, size_t a_length, const char* b, size_t b_length) {
+  size_t a_at = 0;
+  size_t b_at = 0;
+  int order = CompareFoldedRun(a, a_length, &a_at, b, b_length, &b_at);
+  if (order != 0) return order;
+  bool a_left = a_at < a_length;
+  bool b_left = b_at < b_length;
+  return a_left == b_left ? 0 : a_left ? 1 : -1;
+}
+
+bool StartsWithFolded(const char* text, size_t length, const char* prefix, size_t prefix_length) {
+  size_t text_at = 0;
+  size_t prefix_at = 0;
+  return CompareFoldedRun(text, length, &text_at, prefix, prefix_length, &prefix_at) == 0 &&
+         prefix_at == prefix_length;
 }

@@ -2,11 +2,17 @@
 
 #include <string.h>
 
+static bool Kept(const KnownVersions& known, const char* path, size_t length) {
+  return MatchesKeptPath(known.record, known.keep, known.keep_count, path, length);
+}
+
 void StartIdentification(Identification* id, const KnownVersions* known, unsigned char* carried) {
   id->known = *known;
   id->carried = carried;
   id->carried_count = 0;
   id->carried_new = 0;
+  id->carried_kept = 0;
+  id->dropped_count = 0;
   id->unknown_count = 0;
   id->telling = 0;
   for (size_t v = 0; v < kMaxVersions; ++v) {
@@ -17,7 +23,12 @@ void StartIdentification(Identification* id, const KnownVersions* known, unsigne
   }
   if (known->record == nullptr) return;
   if (carried != nullptr) memset(carried, 0, known->line_count);
+  // A rewritable file is no sign of the game either way, so a version is
+  // known by its other files.
   for (size_t position = 0; position < known->line_count; ++position) {
+    VersionFile file;
+    ReadVersionFile(known->record, known->lines[position], &file);
+    if (Kept(*known, known->record + file.path_offset, file.path_length)) continue;
     ++id->listed[VersionOfLine(known->versions, known->version_count, known->lines[position])];
   }
 }
@@ -74,9 +85,10 @@ FileJudgement JudgeCarriedFile(Identification* id, const char* path, size_t leng
                                const unsigned char* new_digest, GameFileFound found,
                                const unsigned char* digest) {
   ++id->carried_count;
-  bool is_new = found == kFoundFile && memcmp(digest, new_digest, kSha256Size) == 0;
-  if (is_new) ++id->carried_new;
   const KnownVersions& known = id->known;
+  bool kept = known.record != nullptr && Kept(known, path, length);
+  bool is_new = found == kFoundFile && memcmp(digest, new_digest, kSha256Size) == 0;
+  if (is_new && !kept) ++id->carried_new;
   if (known.record == nullptr) {
     return found == kFoundNothing ? kFileMissing : is_new ? kFileNew : kFileOld;
   }
@@ -84,6 +96,11 @@ FileJudgement JudgeCarriedFile(Identification* id, const char* path, size_t leng
   FindVersionPath(known.record, known.lines, known.line_count, path, length, &first, &end);
   for (size_t position = first; position < end; ++position) id->carried[position] = 1;
   if (found == kFoundNothing) return kFileMissing;
+  // The player's own copy, whatever it holds: not a sign of any version.
+  if (kept) {
+    ++id->carried_kept;
+    return kFileKept;
+  }
   if (found == kFoundBlocked) {
     ++id->unknown_count;
     return kFileUnknown;
@@ -117,7 +134,9 @@ bool NextUncarriedFile(const Identification* id, size_t* cursor, UncarriedFile* 
     }
     *cursor = end;
     if (id->carried[first]) continue;
-    *file = {first, end, path, length};
+    bool dropped = known.has_release && !FindReleasePath(known.record, known.release_lines,
+                                                         known.release_count, path, length);
+    *file = {first, end, path, length, dropped, Kept(known, path, length)};
     return true;
   }
   return false;
@@ -125,6 +144,7 @@ bool NextUncarriedFile(const Identification* id, size_t* cursor, UncarriedFile* 
 
 FileJudgement JudgeUncarriedFile(Identification* id, const UncarriedFile* file, GameFileFound found,
                                  uint64_t size) {
+  if (file->kept) return kFileKept;
   if (found == kFoundNothing) return kFileMissing;
   // No size to compare, and no version has a folder there.
   if (found == kFoundBlocked) {
@@ -134,6 +154,23 @@ FileJudgement JudgeUncarriedFile(Identification* id, const UncarriedFile* file, 
   if (Tally(id, file->first, file->end, nullptr, size, false)) return kFileOld;
   ++id->unknown_count;
   return kFileUnknown;
+}
+
+FileJudgement JudgeDroppedFile(Identification* id, const UncarriedFile* file, GameFileFound found,
+                               const unsigned char* digest) {
+  if (found == kFoundNothing) return kFileMissing;
+  // Only a dropped file whose bytes are a release's is the release's to
+  // remove; a file the release still has is never taken for one.
+  if (file->kept || !file->dropped || found == kFoundBlocked) return kFileKept;
+  bool own = false;
+  for (size_t position = file->first; position < file->end && !own; ++position) {
+    own = LineAgrees(id, position, digest, 0);
+  }
+  if (!own) return kFileKept;
+  Tally(id, file->first, file->end, digest, 0, false);
+  ++id->telling;
+  ++id->dropped_count;
+  return kFileDropped;
 }
 
 // A file's bytes identify a release; sizes alone prove little file by file,
@@ -153,7 +190,9 @@ IdentifyOutcome IdentificationOutcome(const Identification* id) {
   // Only a record names what is unknown; without one nothing is refused.
   if (id->unknown_count > 0 || !GameEvident(id)) return kIdentifyRefuse;
   // No carried file at all is applied too: there is nothing to copy.
-  if (id->carried_new == id->carried_count) return kIdentifyApplied;
+  if (id->carried_new + id->carried_kept == id->carried_count && id->dropped_count == 0) {
+    return kIdentifyApplied;
+  }
   return kIdentifyUpdate;
 }
 

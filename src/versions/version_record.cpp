@@ -3,54 +3,27 @@
 #include <string.h>
 
 #include "sort/index_sort.h"
+#include "text/case_fold.h"
+#include "text/utf8_text.h"
+#include "versions/keep_pattern.h"
 
 static const char kVersionWord[] = "version ";
 constexpr size_t kVersionWordLength = sizeof kVersionWord - 1;
-
-static bool IsControl(unsigned char c) {
-  return c < 0x20 || c == 0x7F;
-}
-
-// Well-formed UTF-8 without control characters: labels and paths are shown
-// to people and written into JSON, and each has one spelling only (no
-// overlong forms, no surrogates).
-static bool PlainUtf8(const char* text, size_t length) {
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
-  size_t i = 0;
-  while (i < length) {
-    unsigned char c = p[i];
-    if (c < 0x80) {
-      if (IsControl(c)) return false;
-      ++i;
-      continue;
-    }
-    size_t more;
-    unsigned long code;
-    unsigned long lowest;
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1, code = c & 0x1F, lowest = 0x80;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2, code = c & 0x0F, lowest = 0x800;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3, code = c & 0x07, lowest = 0x10000;
-    } else {
-      return false;
-    }
-    if (length - i <= more) return false;
-    for (size_t k = 1; k <= more; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-      code = (code << 6) | (p[i + k] & 0x3F);
-    }
-    if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-    // C1 controls move a terminal as the C0 ones do.
-    if (code >= 0x80 && code < 0xA0) return false;
-    i += more + 1;
-  }
-  return true;
-}
+static const char kReleaseLine[] = "release";
+constexpr size_t kReleaseLineLength = sizeof kReleaseLine - 1;
+static const char kKeepWord[] = "keep ";
+constexpr size_t kKeepWordLength = sizeof kKeepWord - 1;
 
 static bool IsVersionLine(const char* text, size_t length) {
   return length >= kVersionWordLength && memcmp(text, kVersionWord, kVersionWordLength) == 0;
+}
+
+static bool IsReleaseLine(const char* text, size_t length) {
+  return length == kReleaseLineLength && memcmp(text, kReleaseLine, kReleaseLineLength) == 0;
+}
+
+static bool IsKeepLine(const char* text, size_t length) {
+  return length >= kKeepWordLength && memcmp(text, kKeepWord, kKeepWordLength) == 0;
 }
 
 // Reads the file line text (length bytes, without its LF) into file, with
@@ -74,7 +47,7 @@ static bool ParseFileLine(const char* text, size_t length, VersionFile* file) {
   ++at;
   const char* path = text + at;
   size_t path_length = length - at;
-  if (!ListedPathAcceptable(path, path_length) || !PlainUtf8(path, path_length)) return false;
+  if (!ListedPathAcceptable(path, path_length) || !IsPlainUtf8(path, path_length)) return false;
   file->path_offset = at;
   file->path_length = path_length;
   file->size = size;
@@ -82,7 +55,7 @@ static bool ParseFileLine(const char* text, size_t length, VersionFile* file) {
 }
 
 static bool LabelAcceptable(const char* label, size_t length) {
-  return length >= 1 && length <= kMaxVersionLabel && PlainUtf8(label, length);
+  return length >= 1 && length <= kMaxVersionLabel && IsPlainUtf8(label, length);
 }
 
 // The line that starts at offset at, without its LF, in *length; null at
@@ -96,10 +69,57 @@ static const char* LineAt(const char* record, size_t size, size_t at, size_t* le
   return text;
 }
 
+// Whether the line ends the versions: the release and the keep patterns
+// come after every version.
+static bool EndsVersions(const char* text, size_t length) {
+  return IsReleaseLine(text, length) || IsKeepLine(text, length);
+}
+
+// Where a line stands: the record's parts come in this order.
+enum RecordPart { kBeforeVersions, kInVersions, kInRelease, kInKeeps };
+
+// Checks a version heading against those before it; false when the record
+// cannot take it.
+static bool AddHeading(const char* record, const char* text, size_t length,
+                       VersionHeading* versions, size_t* count) {
+  const char* label = text + kVersionWordLength;
+  size_t label_length = length - kVersionWordLength;
+  if (!LabelAcceptable(label, label_length) || *count == kMaxVersions) return false;
+  for (size_t i = 0; i < *count; ++i) {
+    if (versions[i].label_length == label_length &&
+        memcmp(record + versions[i].label_offset, label, label_length) == 0) {
+      return false;
+    }
+  }
+  size_t at = static_cast<size_t>(text - record);
+  versions[(*count)++] = {at, static_cast<size_t>(label - record), label_length};
+  return true;
+}
+
+// Checks a keep line against those before it; false when the record cannot
+// take it. Each pattern once: a doubled one says nothing more.
+static bool AddKeep(const char* record, const char* text, size_t length, KeepPattern* keeps,
+                    size_t* count) {
+  const char* pattern = text + kKeepWordLength;
+  size_t pattern_length = length - kKeepWordLength;
+  if (!KeepPatternAcceptable(pattern, pattern_length) || *count == kMaxKeepPatterns) return false;
+  for (size_t i = 0; i < *count; ++i) {
+    if (keeps[i].length == pattern_length &&
+        memcmp(record + keeps[i].offset, pattern, pattern_length) == 0) {
+      return false;
+    }
+  }
+  keeps[(*count)++] = {static_cast<size_t>(pattern - record), pattern_length};
+  return true;
+}
+
 size_t FirstMalformedVersionLine(const char* record, size_t size) {
   VersionHeading versions[kMaxVersions];
+  KeepPattern keeps[kMaxKeepPatterns];
   size_t count = 0;
-  size_t previous_path = 0;  // offset of the last file path in this version
+  size_t keep_count = 0;
+  RecordPart part = kBeforeVersions;
+  size_t previous_path = 0;  // offset of the last file path in this section
   size_t previous_length = 0;
   bool have_previous = false;
   size_t number = 1;
@@ -109,23 +129,26 @@ size_t FirstMalformedVersionLine(const char* record, size_t size) {
     const char* text = LineAt(record, size, at, &length);
     if (text == nullptr) return number;
     if (IsVersionLine(text, length)) {
-      const char* label = text + kVersionWordLength;
-      size_t label_length = length - kVersionWordLength;
-      if (!LabelAcceptable(label, label_length) || count == kMaxVersions) return number;
-      for (size_t i = 0; i < count; ++i) {
-        if (versions[i].label_length == label_length &&
-            memcmp(record + versions[i].label_offset, label, label_length) == 0) {
-          return number;
-        }
-      }
-      versions[count++] = {at, static_cast<size_t>(label - record), label_length};
+      if (part > kInVersions || !AddHeading(record, text, length, versions, &count)) return number;
+      part = kInVersions;
       have_previous = false;
+    } else if (IsReleaseLine(text, length)) {
+      if (part != kInVersions) return number;
+      part = kInRelease;
+      have_previous = false;
+    } else if (IsKeepLine(text, length)) {
+      if (part == kBeforeVersions || !AddKeep(record, text, length, keeps, &keep_count)) {
+        return number;
+      }
+      part = kInKeeps;
     } else {
       VersionFile file;
-      if (count == 0 || !ParseFileLine(text, length, &file)) return number;
+      if ((part != kInVersions && part != kInRelease) || !ParseFileLine(text, length, &file)) {
+        return number;
+      }
       const char* path = text + file.path_offset;
-      // Sorted and unique within a version: a doubled path could name two
-      // contents.
+      // Sorted and unique within a version, and within the release: a
+      // doubled path could name two contents.
       if (have_previous &&
           ComparePaths(record + previous_path, previous_length, path, file.path_length) >= 0) {
         return number;
@@ -143,6 +166,7 @@ size_t ListVersions(const char* record, size_t size, VersionHeading* versions, s
   size_t count = 0;
   size_t length = 0;
   for (size_t at = 0; const char* text = LineAt(record, size, at, &length); at += length + 1) {
+    if (EndsVersions(text, length)) break;
     if (IsVersionLine(text, length)) {
       if (count == capacity) break;
       versions[count++] = {at, at + kVersionWordLength, length - kVersionWordLength};
@@ -176,6 +200,7 @@ size_t IndexVersionFiles(const char* record, size_t size, size_t* lines, size_t 
   size_t count = 0;
   size_t length = 0;
   for (size_t at = 0; const char* text = LineAt(record, size, at, &length); at += length + 1) {
+    if (EndsVersions(text, length)) break;
     if (!IsVersionLine(text, length)) {
       if (count == capacity) return capacity + 1;
       lines[count++] = at;
@@ -232,4 +257,115 @@ size_t VersionOfLine(const VersionHeading* versions, size_t count, size_t line) 
     }
   }
   return low == 0 ? 0 : low - 1;
+}
+
+// The offset of the release line's successor, or size when there is none.
+static size_t ReleaseStart(const char* record, size_t size, bool* found) {
+  size_t length = 0;
+  *found = false;
+  for (size_t at = 0; const char* text = LineAt(record, size, at, &length); at += length + 1) {
+    if (IsKeepLine(text, length)) break;
+    if (IsReleaseLine(text, length)) {
+      *found = true;
+      return at + length + 1;
+    }
+  }
+  return size;
+}
+
+bool HasReleaseSection(const char* record, size_t size) {
+  bool found;
+  ReleaseStart(record, size, &found);
+  return found;
+}
+
+static int FoldedLineOrder(const void* context, size_t a, size_t b) {
+  const char* record = static_cast<const char*>(context);
+  size_t a_length, b_length;
+  const char* a_path = LinePath(record, a, &a_length);
+  const char* b_path = LinePath(record, b, &b_length);
+  int order = CompareFoldedUtf8(a_path, a_length, b_path, b_length);
+  if (order != 0) return order;
+  return a < b ? -1 : a > b ? 1 : 0;
+}
+
+// Windows holds one file for names that differ only in case: the old
+// versions spell a file as the release does, but a record written by hand
+// may not, and a file the release still has must never be taken for one
+// it dropped.
+size_t ListReleaseFiles(const char* record, size_t size, size_t* lines, size_t capacity) {
+  bool found;
+  size_t count = 0;
+  size_t length = 0;
+  for (size_t at = ReleaseStart(record, size, &found);
+       const char* text = LineAt(record, size, at, &length); at += length + 1) {
+    if (IsKeepLine(text, length)) break;
+    if (count == capacity) return capacity + 1;
+    lines[count++] = at;
+  }
+  SortIndex(lines, count, FoldedLineOrder, record);
+  return count;
+}
+
+// The first position in lines whose path, folded, is not before key.
+static size_t FoldedBound(const char* record, const size_t* lines, size_t count, const char* key,
+                          size_t length) {
+  size_t low = 0;
+  size_t high = count;
+  while (low < high) {
+    size_t middle = low + (high - low) / 2;
+    size_t line_length;
+    const char* line_path = LinePath(record, lines[middle], &line_length);
+    if (CompareFoldedUtf8(line_path, line_length, key, length) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+bool FindReleasePath(const char* record, const size_t* lines, size_t count, const char* path,
+                     size_t length) {
+  size_t at = FoldedBound(record, lines, count, path, length);
+  if (at == count) return false;
+  size_t line_length;
+  const char* line_path = LinePath(record, lines[at], &line_length);
+  return CompareFoldedUtf8(line_path, line_length, path, length) == 0;
+}
+
+bool ReleaseHasFolder(const char* record, const size_t* lines, size_t count, const char* folder,
+                      size_t length) {
+  if (length == 0 || length > kMaxListedPath) return false;
+  // Every path below the folder begins with "folder/", and those come
+  // together in the folded order, from the first that is not before it.
+  char key[kMaxListedPath + 1];
+  memcpy(key, folder, length);
+  key[length] = '/';
+  size_t at = FoldedBound(record, lines, count, key, length + 1);
+  if (at == count) return false;
+  size_t line_length;
+  const char* line_path = LinePath(record, lines[at], &line_length);
+  return StartsWithFolded(line_path, line_length, key, length + 1);
+}
+
+size_t ListKeepPatterns(const char* record, size_t size, KeepPattern* patterns, size_t capacity) {
+  size_t count = 0;
+  size_t length = 0;
+  for (size_t at = 0; const char* text = LineAt(record, size, at, &length); at += length + 1) {
+    if (!IsKeepLine(text, length)) continue;
+    if (count == capacity) break;
+    patterns[count++] = {at + kKeepWordLength, length - kKeepWordLength};
+  }
+  return count;
+}
+
+bool MatchesKeptPath(const char* record, const KeepPattern* patterns, size_t count,
+                     const char* path, size_t length) {
+  for (size_t i = 0; i < count; ++i) {
+    if (MatchesKeepPattern(record + patterns[i].offset, patterns[i].length, path, length)) {
+      return true;
+    }
+  }
+  return false;
 }

@@ -1,13 +1,19 @@
 // update.versions: the game versions a medium was packed from, each with
-// the size and SHA-256 of its files. Text, UTF-8, every line ending in LF:
+// the size and SHA-256 of its files, then the release it makes of them and
+// the patterns of the files the game rewrites. Text, UTF-8, every line
+// ending in LF:
 //
 //   version <label>
 //   <64 lowercase hex> <size in decimal> <path>
 //   ...
+//   release                  at most once, after the last version
+//   <64 lowercase hex> <size in decimal> <path>
+//   ...
+//   keep <pattern>           after the files, each pattern once
 //
 // Paths are relative to the game folder, UTF-8 with '/' between names, as
-// update.sha256 spells them. Within a version each path appears once and
-// paths come in byte order.
+// update.sha256 spells them. Within a version, and within the release, each
+// path appears once and paths come in byte order.
 #pragma once
 
 #include <stddef.h>
@@ -22,6 +28,7 @@ constexpr size_t kMaxVersionRecordSize = kMaxHashListSize;
 // The shortest file line: 64 hex digits, " 0 ", a one-byte path and LF.
 constexpr size_t kMinVersionFileLine = 2 * kSha256Size + 5;
 constexpr size_t kMaxVersionFileLines = kMaxVersionRecordSize / kMinVersionFileLine;
+constexpr size_t kMaxKeepPatterns = 256;
 
 // Line number (1-based) of the first malformed line of record (size bytes),
 // or 0 when the whole record is well-formed. A record without a version is
@@ -38,7 +45,8 @@ struct VersionHeading {
 // (capacity of them; kMaxVersions always suffice). Returns their count.
 size_t ListVersions(const char* record, size_t size, VersionHeading* versions, size_t capacity);
 
-// Orders the file lines of a well-formed record by path, lines of one path
+// Orders the old versions' file lines of a well-formed record by path (the
+// release's are not among them), lines of one path
 // in version order, into lines (the offsets of their starts, capacity of
 // them). Returns their count; more than capacity when the record has more
 // (the index then is not to be used).
@@ -62,3 +70,36 @@ void ReadVersionFile(const char* record, size_t line, VersionFile* file);
 // The version (0-based, in the record's order) that the file line at offset
 // line belongs to, among the count versions of ListVersions. O(log count).
 size_t VersionOfLine(const VersionHeading* versions, size_t count, size_t line);
+
+// Whether a well-formed record has a release section: without one it says
+// nothing of what the release dropped.
+bool HasReleaseSection(const char* record, size_t size);
+
+// The release's file lines of a well-formed record (the offsets of their
+// starts, capacity of them), ordered by path as Windows compares names,
+// whatever their case, for FindReleasePath. Returns their count, 0 without
+// a release section, more than capacity when there are more.
+size_t ListReleaseFiles(const char* record, size_t size, size_t* lines, size_t capacity);
+
+// Whether the release holds path (length bytes): a file Windows takes for
+// the same, in any case. O(log N) in the lines of ListReleaseFiles.
+bool FindReleasePath(const char* record, const size_t* lines, size_t count, const char* path,
+                     size_t length);
+
+// Whether some file of the release lies below folder (length bytes, no
+// '/' at its end), in any case.
+bool ReleaseHasFolder(const char* record, const size_t* lines, size_t count, const char* folder,
+                      size_t length);
+
+struct KeepPattern {
+  size_t offset;  // of the pattern in the record
+  size_t length;
+};
+
+// The keep patterns of a well-formed record, in its order, into patterns
+// (kMaxKeepPatterns always suffice). Returns their count.
+size_t ListKeepPatterns(const char* record, size_t size, KeepPattern* patterns, size_t capacity);
+
+// Whether path matches one of the count patterns of record.
+bool MatchesKeptPath(const char* record, const KeepPattern* patterns, size_t count,
+                     const char* path, size_t length);

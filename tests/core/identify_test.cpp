@@ -72,39 +72,60 @@ GameFileFound Found(const Game& game, const std::string& path) {
 
 struct Verdict {
   IdentifyOutcome outcome;
-  std::vector<std::string> copied;   // carried files not new, in update.ini order
+  std::vector<std::string> copied;   // carried files not new or kept, in update.ini order
   std::vector<std::string> unknown;  // carried first, then uncarried in byte order
   std::vector<std::string> matches;  // labels
   std::vector<std::string> seen;     // labels
+  std::vector<std::string> removed;  // dropped files judged the release's, in byte order
+  std::vector<std::string> kept;     // carried first, then uncarried in byte order
 };
 
 struct Judge {
-  explicit Judge(const std::string& text) : record(text) {}
+  explicit Judge(const std::string& text, const Carried* carried_files = kCarried,
+                 size_t carried_count = sizeof kCarried / sizeof kCarried[0])
+      : record(text), carried_files(carried_files), carried_count(carried_count) {}
   std::string record;
+  const Carried* carried_files;
+  size_t carried_count;
   std::vector<VersionHeading> versions = std::vector<VersionHeading>(kMaxVersions);
   std::vector<size_t> lines;
+  std::vector<size_t> release;
+  std::vector<KeepPattern> keep = std::vector<KeepPattern>(kMaxKeepPatterns);
   std::vector<unsigned char> carried;
   std::vector<std::string> uncarried_paths;
+  std::vector<std::string> dropped_paths;  // NextUncarriedFile's dropped flags
+  std::vector<std::string> kept_paths;     // and its kept flags
+
+  KnownVersions Known(bool with_record) {
+    KnownVersions known = {};
+    if (!with_record) return known;
+    EXPECT_EQ(FirstMalformedVersionLine(record.data(), record.size()), 0u);
+    known.record = record.data();
+    known.size = record.size();
+    known.versions = versions.data();
+    known.version_count =
+        ListVersions(record.data(), record.size(), versions.data(), versions.size());
+    lines.resize(record.size() / kMinVersionFileLine);
+    known.lines = lines.data();
+    known.line_count = IndexVersionFiles(record.data(), record.size(), lines.data(), lines.size());
+    release.resize(record.size() / kMinVersionFileLine);
+    known.release_lines = release.data();
+    known.release_count =
+        ListReleaseFiles(record.data(), record.size(), release.data(), release.size());
+    known.has_release = HasReleaseSection(record.data(), record.size());
+    known.keep = keep.data();
+    known.keep_count = ListKeepPatterns(record.data(), record.size(), keep.data(), keep.size());
+    carried.assign(known.line_count, 7);
+    return known;
+  }
 
   Verdict Run(const Game& game, bool with_record = true) {
-    KnownVersions known = {};
-    if (with_record) {
-      EXPECT_EQ(FirstMalformedVersionLine(record.data(), record.size()), 0u);
-      known.record = record.data();
-      known.size = record.size();
-      known.versions = versions.data();
-      known.version_count =
-          ListVersions(record.data(), record.size(), versions.data(), versions.size());
-      lines.resize(record.size() / kMinVersionFileLine);
-      known.lines = lines.data();
-      known.line_count =
-          IndexVersionFiles(record.data(), record.size(), lines.data(), lines.size());
-      carried.assign(known.line_count, 7);
-    }
+    KnownVersions known = Known(with_record);
     Identification id;
     StartIdentification(&id, &known, carried.data());
     Verdict verdict;
-    for (const Carried& c : kCarried) {
+    for (size_t n = 0; n < carried_count; ++n) {
+      const Carried& c = carried_files[n];
       auto found = game.find(c.path);
       std::string digest = found == game.end() ? "" : Digest(found->second.digest);
       std::string new_digest = Digest(c.new_digest);
@@ -112,20 +133,38 @@ struct Judge {
           &id, c.path, strlen(c.path), reinterpret_cast<const unsigned char*>(new_digest.data()),
           Found(game, c.path), reinterpret_cast<const unsigned char*>(digest.data()));
       EXPECT_EQ(judged == kFileMissing, found == game.end()) << c.path;
-      if (judged != kFileNew) verdict.copied.push_back(c.path);
+      EXPECT_NE(judged, kFileDropped) << c.path;
+      if (judged != kFileNew && judged != kFileKept) verdict.copied.push_back(c.path);
       if (judged == kFileUnknown) verdict.unknown.push_back(c.path);
+      if (judged == kFileKept) verdict.kept.push_back(c.path);
     }
     size_t cursor = 0;
     UncarriedFile file;
     uncarried_paths.clear();
+    dropped_paths.clear();
+    kept_paths.clear();
     while (NextUncarriedFile(&id, &cursor, &file)) {
       std::string path(file.path, file.length);
       uncarried_paths.push_back(path);
+      if (file.dropped) dropped_paths.push_back(path);
+      if (file.kept) kept_paths.push_back(path);
       auto found = game.find(path);
-      FileJudgement judged = JudgeUncarriedFile(&id, &file, Found(game, path),
-                                                found == game.end() ? 0 : found->second.size);
+      FileJudgement judged;
+      if (file.dropped && !file.kept) {
+        std::string digest = found == game.end() ? "" : Digest(found->second.digest);
+        judged = JudgeDroppedFile(&id, &file, Found(game, path),
+                                  reinterpret_cast<const unsigned char*>(digest.data()));
+        EXPECT_TRUE(judged == kFileDropped || judged == kFileKept || judged == kFileMissing)
+            << path;
+      } else {
+        judged = JudgeUncarriedFile(&id, &file, Found(game, path),
+                                    found == game.end() ? 0 : found->second.size);
+        EXPECT_NE(judged, kFileDropped) << path;
+      }
       EXPECT_NE(judged, kFileNew) << path;
       if (judged == kFileUnknown) verdict.unknown.push_back(path);
+      if (judged == kFileDropped) verdict.removed.push_back(path);
+      if (judged == kFileKept) verdict.kept.push_back(path);
     }
     verdict.outcome = IdentificationOutcome(&id);
     for (size_t v = 0; v < known.version_count; ++v) {
@@ -391,6 +430,280 @@ TEST(Identify, UnreadableCarriedFile) {
     EXPECT_EQ(uncarried, with_record ? (Names{"data/a.dat", "data/b.dat", "readme.txt"}) : Names{});
     EXPECT_EQ(IdentificationOutcome(&id), with_record ? kIdentifyRefuse : kIdentifyUpdate);
   }
+}
+
+// 1.00 and 1.01 as released, then the release 1.02 and the files the game
+// rewrites. config.ini changed in 1.02, so the update carries it; save/ is
+// the same in every release, so it does not. manual.txt (alike in both) and
+// old/intro.dat (other bytes in each) are gone from 1.02; slot1.sav, which
+// 1.01 shipped, is gone too but matches a keep pattern. README.TXT is
+// 1.02's readme.txt in another case: Windows holds one file for both.
+const std::string kReleaseRecord =
+    "version 1.00\n" + Line(0xC0, 4, "config.ini") + Line(0xA0, 5, "data/a.dat") +
+    Line(0xE0, 100, "game.exe") + Line(0xD0, 9, "manual.txt") + Line(0x10, 3, "old/intro.dat") +
+    Line(0x55, 10, "readme.txt") + Line(0x5A, 2, "save/system.dat") + "version 1.01\n" +
+    Line(0x55, 10, "README.TXT") + Line(0xC1, 4, "config.ini") + Line(0xA1, 6, "data/a.dat") +
+    Line(0xB1, 7, "data/b.dat") + Line(0xE1, 101, "game.exe") + Line(0xD0, 9, "manual.txt") +
+    Line(0x11, 3, "old/intro.dat") + Line(0x5A, 2, "save/system.dat") + Line(0x5B, 3, "slot1.sav") +
+    "release\n" + Line(0xC2, 4, "config.ini") + Line(0xA2, 8, "data/a.dat") +
+    Line(0xB1, 7, "data/b.dat") + Line(0xE2, 102, "game.exe") + Line(0x72, 1, "new.dat") +
+    Line(0x55, 10, "readme.txt") + Line(0x5A, 2, "save/system.dat") +
+    "keep config.ini\nkeep save/\nkeep *.sav\n";
+
+const Carried kReleaseCarried[] = {
+    {"config.ini", 0xC2}, {"game.exe", 0xE2}, {"data/a.dat", 0xA2}, {"new.dat", 0x72}};
+
+const Game kR100 = {{"config.ini", {0xC0, 4}},     {"data/a.dat", {0xA0, 5}},
+                    {"game.exe", {0xE0, 100}},     {"manual.txt", {0xD0, 9}},
+                    {"old/intro.dat", {0x10, 3}},  {"readme.txt", {0x55, 10}},
+                    {"save/system.dat", {0x5A, 2}}};
+const Game kR101 = {
+    {"config.ini", {0xC1, 4}},  {"data/a.dat", {0xA1, 6}},      {"data/b.dat", {0xB1, 7}},
+    {"game.exe", {0xE1, 101}},  {"manual.txt", {0xD0, 9}},      {"old/intro.dat", {0x11, 3}},
+    {"README.TXT", {0x55, 10}}, {"save/system.dat", {0x5A, 2}}, {"slot1.sav", {0x5B, 3}}};
+const Game kR102 = {{"config.ini", {0xC2, 4}},     {"data/a.dat", {0xA2, 8}},
+                    {"data/b.dat", {0xB1, 7}},     {"game.exe", {0xE2, 102}},
+                    {"new.dat", {0x72, 1}},        {"readme.txt", {0x55, 10}},
+                    {"save/system.dat", {0x5A, 2}}};
+
+struct ReleaseCase {
+  const char* name;
+  Game game;
+  IdentifyOutcome outcome;
+  Names copied;
+  Names removed;
+  Names kept;
+  Names unknown;
+  Names matches;
+};
+
+const Names kCopied = {"game.exe", "data/a.dat", "new.dat"};
+// What the update keeps of any folder: the carried config.ini when it is
+// there, and every path of save/ and *.sav, unlooked at.
+const Names kKeptAlways = {"save/system.dat", "slot1.sav"};
+const Names kKeptWithConfig = {"config.ini", "save/system.dat", "slot1.sav"};
+
+const ReleaseCase kReleaseFolders[] = {
+    {"Exact100",
+     kR100,
+     kIdentifyUpdate,
+     kCopied,
+     {"manual.txt", "old/intro.dat"},
+     kKeptWithConfig,
+     {},
+     {"1.00"}},
+    {"Exact101",
+     kR101,
+     kIdentifyUpdate,
+     kCopied,
+     {"manual.txt", "old/intro.dat"},
+     kKeptWithConfig,
+     {},
+     {"1.01"}},
+    // The player's settings and saves are theirs: never a reason to refuse.
+    {"PlayerChangedConfigAndSave",
+     With(With(kR100, "config.ini", {0xC9, 40}), "save/system.dat", {0x59, 99}),
+     kIdentifyUpdate,
+     kCopied,
+     {"manual.txt", "old/intro.dat"},
+     kKeptWithConfig,
+     {},
+     {"1.00"}},
+    // A missing rewritable file is installed.
+    {"ConfigMissingIsInstalled",
+     Without(kR100, "config.ini"),
+     kIdentifyUpdate,
+     {"config.ini", "game.exe", "data/a.dat", "new.dat"},
+     {"manual.txt", "old/intro.dat"},
+     kKeptAlways,
+     {},
+     {"1.00"}},
+    // A dropped file the player changed stays, at any size.
+    {"DroppedFileChangedSameSize",
+     With(kR100, "manual.txt", {0xD9, 9}),
+     kIdentifyUpdate,
+     kCopied,
+     {"old/intro.dat"},
+     {"config.ini", "manual.txt", "save/system.dat", "slot1.sav"},
+     {},
+     {"1.00"}},
+    {"DroppedFileChangedOtherSize",
+     With(kR100, "manual.txt", {0xD9, 90}),
+     kIdentifyUpdate,
+     kCopied,
+     {"old/intro.dat"},
+     {"config.ini", "manual.txt", "save/system.dat", "slot1.sav"},
+     {},
+     {"1.00"}},
+    {"DroppedFileUnreadable",
+     With(kR100, "old/intro.dat", {0, 0, true}),
+     kIdentifyUpdate,
+     kCopied,
+     {"manual.txt"},
+     {"config.ini", "old/intro.dat", "save/system.dat", "slot1.sav"},
+     {},
+     {"1.00"}},
+    {"DroppedFilesMissing",
+     Without(Without(kR100, "manual.txt"), "old/intro.dat"),
+     kIdentifyUpdate,
+     kCopied,
+     {},
+     kKeptWithConfig,
+     {},
+     {"1.00"}},
+    // Another release's bytes are a release's: removed, and 1.00 is not
+    // whole.
+    {"DroppedFileOfTheOtherVersion",
+     With(kR100, "old/intro.dat", {0x11, 3}),
+     kIdentifyUpdate,
+     kCopied,
+     {"manual.txt", "old/intro.dat"},
+     kKeptWithConfig,
+     {},
+     {}},
+    // A dropped file with a release's bytes shows the game, as a carried
+    // file of an old version does.
+    {"OnlyADroppedFile",
+     {{"old/intro.dat", {0x10, 3}}},
+     kIdentifyUpdate,
+     {"config.ini", "game.exe", "data/a.dat", "new.dat"},
+     {"old/intro.dat"},
+     kKeptAlways,
+     {},
+     {"1.00"}},
+    // Rewritable files say nothing of the game: a folder of saves and a
+    // default config.ini is no game folder.
+    {"OnlyRewritableFiles",
+     {{"config.ini", {0xC0, 4}}, {"save/system.dat", {0x5A, 2}}, {"slot1.sav", {0x5B, 3}}},
+     kIdentifyRefuse,
+     kCopied,
+     {},
+     kKeptWithConfig,
+     {},
+     {}},
+    {"Applied",
+     With(kR102, "config.ini", {0xC9, 40}),
+     kIdentifyApplied,
+     {},
+     {},
+     kKeptWithConfig,
+     {},
+     {"1.00", "1.01"}},
+    {"AppliedWithTheReleasesConfig",
+     kR102,
+     kIdentifyApplied,
+     {},
+     {},
+     kKeptWithConfig,
+     {},
+     {"1.00", "1.01"}},
+    // The files are new, but a dropped one is left: the update removes it.
+    {"NewButADroppedFileLeft",
+     With(kR102, "manual.txt", {0xD0, 9}),
+     kIdentifyUpdate,
+     {},
+     {"manual.txt"},
+     kKeptWithConfig,
+     {},
+     {"1.00", "1.01"}},
+    // A file the release still has, as an old version spells it in
+    // another case, is judged by size as before, never dropped.
+    {"OtherCaseOfAReleaseFile",
+     With(kR101, "README.TXT", {0x55, 11}),
+     kIdentifyRefuse,
+     kCopied,
+     {"manual.txt", "old/intro.dat"},
+     kKeptWithConfig,
+     {"README.TXT"},
+     {}},
+    // An unknown carried file still refuses the folder.
+    {"UnknownCarriedFile",
+     With(kR100, "game.exe", {0xE9, 99}),
+     kIdentifyRefuse,
+     kCopied,
+     {"manual.txt", "old/intro.dat"},
+     kKeptWithConfig,
+     {"game.exe"},
+     {}},
+};
+
+class IdentifyReleaseTest : public ::testing::TestWithParam<ReleaseCase> {};
+
+void PrintTo(const ReleaseCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+TEST_P(IdentifyReleaseTest, RemovesOnlyTheReleasesOwnAndKeepsThePlayers) {
+  const ReleaseCase& c = GetParam();
+  Judge judge(kReleaseRecord, kReleaseCarried, sizeof kReleaseCarried / sizeof kReleaseCarried[0]);
+  Verdict verdict = judge.Run(c.game);
+  EXPECT_EQ(verdict.outcome, c.outcome);
+  EXPECT_EQ(verdict.copied, c.copied);
+  EXPECT_EQ(verdict.removed, c.removed);
+  EXPECT_EQ(verdict.kept, c.kept);
+  EXPECT_EQ(verdict.unknown, c.unknown);
+  EXPECT_EQ(verdict.matches, c.matches);
+  EXPECT_EQ(judge.uncarried_paths, (Names{"README.TXT", "data/b.dat", "manual.txt", "old/intro.dat",
+                                          "readme.txt", "save/system.dat", "slot1.sav"}));
+  EXPECT_EQ(judge.dropped_paths, (Names{"manual.txt", "old/intro.dat", "slot1.sav"}));
+  EXPECT_EQ(judge.kept_paths, (Names{"save/system.dat", "slot1.sav"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, IdentifyReleaseTest, ::testing::ValuesIn(kReleaseFolders),
+                         [](const ::testing::TestParamInfo<ReleaseCase>& info) {
+                           return info.param.name;
+                         });
+
+// Keep patterns without a release section: nothing is dropped, kept files
+// are still the player's.
+TEST(Identify, KeepsWithoutReleaseDropNothing) {
+  std::string record = kRecord + "keep readme.txt\n";
+  Judge judge(record);
+  Verdict verdict = judge.Run(With(k100, "readme.txt", {0x56, 99}));
+  EXPECT_EQ(verdict.outcome, kIdentifyUpdate);
+  EXPECT_EQ(verdict.kept, (Names{"readme.txt"}));
+  EXPECT_TRUE(verdict.removed.empty());
+  EXPECT_TRUE(judge.dropped_paths.empty());
+}
+
+// A version is known by the files it lists that the game does not
+// rewrite: half of those at their sizes show the game, however many saves
+// it also ships.
+TEST(Identify, RewritableFilesAreNoPartOfAVersionsFiles) {
+  const std::string record = "version 1.00\n" + Line(0xA0, 5, "a.dat") + Line(0xB0, 6, "b.dat") +
+                             Line(0x10, 7, "save/1.sav") + Line(0x20, 8, "save/2.sav") +
+                             "release\n" + Line(0xA0, 5, "a.dat") + Line(0xB0, 6, "b.dat") +
+                             Line(0x72, 1, "new.dat") + Line(0x10, 7, "save/1.sav") +
+                             Line(0x20, 8, "save/2.sav") + "keep save/\n";
+  const Carried carried[] = {{"new.dat", 0x72}};
+  Judge judge(record, carried, 1);
+  Verdict verdict = judge.Run({{"a.dat", {0xA0, 5}}});
+  EXPECT_EQ(verdict.outcome, kIdentifyUpdate);
+  EXPECT_EQ(verdict.matches, (Names{"1.00"}));
+  EXPECT_EQ(verdict.kept, (Names{"save/1.sav", "save/2.sav"}));
+  // Saves alone are no game.
+  EXPECT_EQ(judge.Run({{"save/1.sav", {0x10, 7}}, {"save/2.sav", {0x20, 8}}}).outcome,
+            kIdentifyRefuse);
+}
+
+// The judge never removes a file the release still has, nor a kept one,
+// whatever a caller asks of it.
+TEST(Identify, DroppedJudgementOnlyForDroppedFiles) {
+  Judge judge(kReleaseRecord, kReleaseCarried, sizeof kReleaseCarried / sizeof kReleaseCarried[0]);
+  KnownVersions known = judge.Known(true);
+  Identification id;
+  StartIdentification(&id, &known, judge.carried.data());
+  size_t cursor = 0;
+  UncarriedFile file;
+  while (NextUncarriedFile(&id, &cursor, &file)) {
+    std::string path(file.path, file.length);
+    VersionFile line;
+    ReadVersionFile(judge.record.data(), known.lines[file.first], &line);
+    FileJudgement judged = JudgeDroppedFile(&id, &file, kFoundFile, line.digest);
+    EXPECT_EQ(judged, file.dropped && !file.kept ? kFileDropped : kFileKept) << path;
+    EXPECT_EQ(JudgeDroppedFile(&id, &file, kFoundNothing, nullptr), kFileMissing) << path;
+  }
+  EXPECT_EQ(id.dropped_count, 2u);
 }
 
 }  // namespace

@@ -38,6 +38,14 @@ struct CheckReport {
   // update.versions: absent, present, unlisted, unreadable, malformed.
   std::string versions = "absent";
   std::vector<std::string> version_labels;  // UTF-8, when present
+  // The record's release section: whether it has one, and its file count.
+  bool release = false;
+  size_t release_files = 0;
+  std::vector<std::string> keep_patterns;  // UTF-8, in the record's order
+  // Per version, in version_labels' order: its files that the release
+  // dropped and no keep pattern matches (UTF-8, '/'), removed from a game
+  // folder where they still hold that version's bytes.
+  std::vector<std::vector<std::string>> version_losses;
 };
 
 int CountProblems(const CheckReport& report, Severity severity);

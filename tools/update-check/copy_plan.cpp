@@ -105,6 +105,13 @@ void PlanCopy(const std::string& dir, CheckReport* report) {
                        ", which is a folder, not a file");
       }
     }
+    std::vector<std::string> names = SplitCp932Path(name);
+    if (!item.refused && !names.empty() && IsStagingFolderName(DecodeCp932(names[0]))) {
+      AddProblem(report, line, Severity::kError, "staging-name",
+                 Quoted(name) + " lies in " + kStagingFolderName +
+                     ", the folder where the updater stages an update and which it removes "
+                     "when the update ends: the file would not stay in the game folder");
+    }
     report->copy.push_back(item);
     ++next;
   }

@@ -45,6 +45,8 @@ struct HeldRecord {
   std::vector<VersionHeading> versions;
   std::vector<size_t> lines;
   std::vector<unsigned char> carried;
+  std::vector<size_t> release;
+  std::vector<KeepPattern> keep;
 };
 
 // The record the list vouches for, or none. False when the updater refuses
@@ -71,7 +73,73 @@ bool HoldRecord(const std::string& medium_dir, const HeldList& list, HeldRecord*
   record->lines.resize(size / kMinVersionFileLine + 1);
   record->lines.resize(IndexVersionFiles(bytes, size, record->lines.data(), record->lines.size()));
   record->carried.resize(record->lines.size());
+  record->release.resize(size / kMinVersionFileLine + 1);
+  record->release.resize(
+      ListReleaseFiles(bytes, size, record->release.data(), record->release.size()));
+  record->keep.resize(kMaxKeepPatterns);
+  record->keep.resize(ListKeepPatterns(bytes, size, record->keep.data(), record->keep.size()));
   return true;
+}
+
+KnownVersions Known(const HeldRecord& record) {
+  KnownVersions known = {};
+  known.record = record.bytes.data();
+  known.size = record.bytes.size();
+  known.versions = record.versions.data();
+  known.version_count = record.versions.size();
+  known.lines = record.lines.data();
+  known.line_count = record.lines.size();
+  known.release_lines = record.release.data();
+  known.release_count = record.release.size();
+  known.has_release = HasReleaseSection(known.record, known.size);
+  known.keep = record.keep.data();
+  known.keep_count = record.keep.size();
+  return known;
+}
+
+// What stands at a path of the record in the game folder. A name that code
+// page 932 cannot spell is no file the updater opens.
+GameFileFound LookAtRecordPath(const std::string& game_dir, const std::string& path,
+                               std::string* found, uint64_t* size) {
+  std::string cp932;
+  *size = 0;
+  return EncodeCp932(path, &cp932) ? LookAtGame(game_dir, cp932, found, size) : kFoundNothing;
+}
+
+// Hashes a file that stands there; one that cannot be read whole matches
+// nothing, as in the updater.
+GameFileFound Hashed(GameFileFound look, const std::string& found, unsigned char* digest) {
+  return look == kFoundFile && !HashGameFile(found, digest) ? kFoundBlocked : look;
+}
+
+// The uncarried files of the record, judged as the updater judges them: a
+// dropped one by its bytes, a kept one not at all, any other by its size.
+void JudgeUncarried(const std::string& game_dir, Identification* id, GameReport* game) {
+  size_t cursor = 0;
+  UncarriedFile file;
+  while (NextUncarriedFile(id, &cursor, &file)) {
+    std::string path(file.path, file.length);
+    std::string found;
+    uint64_t size = 0;
+    if (file.kept) {
+      // Never judged; looked at only to say that it stays.
+      if (LookAtRecordPath(game_dir, path, &found, &size) != kFoundNothing) {
+        game->keep.push_back(path);
+      }
+      continue;
+    }
+    GameFileFound look = LookAtRecordPath(game_dir, path, &found, &size);
+    FileJudgement judged;
+    if (file.dropped) {
+      unsigned char digest[kSha256Size] = {};
+      judged = JudgeDroppedFile(id, &file, Hashed(look, found, digest), digest);
+    } else {
+      judged = JudgeUncarriedFile(id, &file, look, size);
+    }
+    if (judged == kFileUnknown) game->unmatched.push_back(path);
+    if (judged == kFileDropped) game->remove.push_back(path);
+    if (judged == kFileKept) game->keep.push_back(path);
+  }
 }
 
 }  // namespace
@@ -90,10 +158,7 @@ void CheckGame(const std::string& medium_dir, const std::string& game_dir,
     return;
   }
   KnownVersions known = {};
-  if (game->record) {
-    known = {record.bytes.data(),    record.bytes.size(), record.versions.data(),
-             record.versions.size(), record.lines.data(), record.lines.size()};
-  }
+  if (game->record) known = Known(record);
   Identification id;
   StartIdentification(&id, &known, record.carried.data());
   // The carried files: every entry the copy takes, each hashed whole.
@@ -111,27 +176,17 @@ void CheckGame(const std::string& medium_dir, const std::string& game_dir,
     unsigned char digest[kSha256Size] = {};
     GameFileFound look = LookAtGame(game_dir, entry, &found, &size);
     // As the updater: a file it cannot read whole matches nothing.
-    if (look == kFoundFile && !HashGameFile(found, digest)) look = kFoundBlocked;
+    look = Hashed(look, found, digest);
     std::string path = GameSpelling(entry);
     FileJudgement judged =
         JudgeCarriedFile(&id, path.data(), path.size(), new_digest, look, digest);
-    if (judged != kFileNew) game->copy.push_back(path);
+    if (judged == kFileKept) game->keep.push_back(path);
+    if (judged == kFileNew || judged == kFileKept) continue;
+    game->copy.push_back(path);
+    (judged == kFileMissing ? game->add : game->replace).push_back(path);
     if (judged == kFileUnknown) game->unmatched.push_back(path);
   }
-  // The other files of the known versions, by size.
-  size_t cursor = 0;
-  UncarriedFile file;
-  while (NextUncarriedFile(&id, &cursor, &file)) {
-    std::string path(file.path, file.length);
-    std::string cp932, found;
-    uint64_t size = 0;
-    // A name that code page 932 cannot spell is no file the updater opens.
-    GameFileFound look =
-        EncodeCp932(path, &cp932) ? LookAtGame(game_dir, cp932, &found, &size) : kFoundNothing;
-    if (JudgeUncarriedFile(&id, &file, look, size) == kFileUnknown) {
-      game->unmatched.push_back(path);
-    }
-  }
+  JudgeUncarried(game_dir, &id, game);
   IdentifyOutcome outcome = IdentificationOutcome(&id);
   game->verdict = outcome == kIdentifyRefuse    ? "refuse"
                   : outcome == kIdentifyApplied ? "applied"

@@ -17,7 +17,15 @@ struct GameReport {
   std::vector<std::string> versions;   // labels the folder matches
   std::vector<std::string> between;    // none matched: the versions its files are of
   std::vector<std::string> unmatched;  // game paths (UTF-8, '/')
-  std::vector<std::string> copy;       // game paths of the carried files not yet new
+  std::vector<std::string> copy;       // game paths of the carried files not yet new or kept
+  // The plan, as game paths: copy split into the files there (replaced) and
+  // those missing (added); the files the release dropped that still hold a
+  // version's bytes (removed); and the files the update leaves as the player
+  // has them (kept): rewritable ones, and dropped ones the player changed.
+  std::vector<std::string> replace;
+  std::vector<std::string> add;
+  std::vector<std::string> remove;
+  std::vector<std::string> keep;
 };
 
 // Judges the folder game_dir against the medium in medium_dir, which report

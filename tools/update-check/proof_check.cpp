@@ -99,6 +99,43 @@ void CheckListedFiles(const std::string& dir, const std::string& list,
   }
 }
 
+// What a well-formed record says: its versions, what each loses to the
+// release, and the files the game rewrites, read as the updater reads them.
+void ReadRecordPlan(const std::string& record, CheckReport* report) {
+  const char* bytes = record.data();
+  size_t size = record.size();
+  std::vector<VersionHeading> versions(kMaxVersions);
+  versions.resize(ListVersions(bytes, size, versions.data(), versions.size()));
+  for (const VersionHeading& version : versions) {
+    report->version_labels.push_back(record.substr(version.label_offset, version.label_length));
+  }
+  std::vector<KeepPattern> keep(kMaxKeepPatterns);
+  keep.resize(ListKeepPatterns(bytes, size, keep.data(), keep.size()));
+  for (const KeepPattern& pattern : keep) {
+    report->keep_patterns.push_back(record.substr(pattern.offset, pattern.length));
+  }
+  std::vector<size_t> release(size / kMinVersionFileLine + 1);
+  release.resize(ListReleaseFiles(bytes, size, release.data(), release.size()));
+  report->release = HasReleaseSection(bytes, size);
+  report->release_files = release.size();
+  report->version_losses.assign(versions.size(), {});
+  if (!report->release) return;
+  std::vector<size_t> lines(size / kMinVersionFileLine + 1);
+  lines.resize(IndexVersionFiles(bytes, size, lines.data(), lines.size()));
+  // The index is in path order, so each version's losses are too.
+  for (size_t line : lines) {
+    VersionFile file;
+    ReadVersionFile(bytes, line, &file);
+    const char* path = bytes + file.path_offset;
+    if (FindReleasePath(bytes, release.data(), release.size(), path, file.path_length) ||
+        MatchesKeptPath(bytes, keep.data(), keep.size(), path, file.path_length)) {
+      continue;
+    }
+    size_t v = VersionOfLine(versions.data(), versions.size(), line);
+    report->version_losses[v].emplace_back(path, file.path_length);
+  }
+}
+
 // update.versions is believed only when the list vouches for it; a listed
 // one that is missing or changed is reported with the other listed files.
 void CheckVersionRecord(const std::string& dir, const std::map<std::string, Listed>& listed,
@@ -133,18 +170,16 @@ void CheckVersionRecord(const std::string& dir, const std::map<std::string, List
     report->versions = "malformed";
     report->problems.push_back(
         {static_cast<int>(line), Severity::kError, "versions-malformed",
-         "not a line 'version <label>' (a new label of 1 to 255 bytes, at most 256 versions) or "
+         "not a line 'version <label>' (a new label of 1 to 255 bytes, at most 256 versions), "
          "'<64 lowercase hex digits> <size> <path in the game folder>' in path order below its "
-         "version, ending in a line feed; the updater refuses the medium",
+         "version or the release, 'release' (once, after the versions) or 'keep <pattern>' (a "
+         "new pattern, after the files, at most 256), ending in a line feed; the updater refuses "
+         "the medium",
          kVersionsName});
     return;
   }
   report->versions = "present";
-  std::vector<VersionHeading> versions(kMaxVersions);
-  versions.resize(ListVersions(record.data(), record.size(), versions.data(), versions.size()));
-  for (const VersionHeading& version : versions) {
-    report->version_labels.push_back(record.substr(version.label_offset, version.label_length));
-  }
+  ReadRecordPlan(record, report);
 }
 
 void CheckCoverage(const std::map<std::string, Listed>& listed, CheckReport* report) {

@@ -46,7 +46,7 @@ static bool HasProof(const CheckReport& report) {
 // Like the rest of the JSON it names no folder of this machine, so that two
 // builds' reports on one folder compare equal.
 static Json GameJson(const GameReport& game) {
-  Json object = ObjectOf(7);
+  Json object = ObjectOf(11);
   object["verdict"] = game.verdict;
   object["record"] = game.record;
   object["versions"] = game.versions;
@@ -54,6 +54,10 @@ static Json GameJson(const GameReport& game) {
   object["applied"] = game.verdict == "applied";
   object["unmatched"] = game.unmatched;
   object["copy"] = game.copy;
+  object["replace"] = game.replace;
+  object["add"] = game.add;
+  object["remove"] = game.remove;
+  object["keep"] = game.keep;
   return object;
 }
 
@@ -85,11 +89,21 @@ std::string FormatJson(const CheckReport& report, const GameReport* game) {
   // Only a medium that carries a proof, or a program that could check one,
   // has this key: a hand-made medium's report is as it always was.
   if (HasProof(report)) {
-    Json& proof = document["proof"] = ObjectOf(4);
+    Json& proof = document["proof"] = ObjectOf(7);
     proof["update_sha256"] = report.hash_list;
     proof["fingerprint"] = report.fingerprint;
     proof["update_versions"] = report.versions;
-    if (report.versions == "present") proof["versions"] = report.version_labels;
+    if (report.versions == "present") {
+      proof["versions"] = report.version_labels;
+      proof["release"] = report.release ? Json(report.release_files) : Json(nullptr);
+      proof["keep"] = report.keep_patterns;
+      Json& losses = proof["loses"] = Json::array();
+      for (size_t v = 0; v < report.version_labels.size(); ++v) {
+        Json& item = losses.emplace_back(ObjectOf(2));
+        item["label"] = report.version_labels[v];
+        item["files"] = report.version_losses[v];
+      }
+    }
   }
   if (game != nullptr) document["game"] = GameJson(*game);
   return document.dump(2) + "\n";
@@ -130,6 +144,23 @@ static std::string Labels(const std::vector<std::string>& labels) {
   return out;
 }
 
+// What each version's players lose: shown only when some version loses a
+// file.
+static std::string FormatLosses(const CheckReport& report) {
+  bool any = false;
+  for (const std::vector<std::string>& files : report.version_losses) any = any || !files.empty();
+  if (!any) return "";
+  std::string out =
+      "\nDropped by the release (removed where they hold the version's bytes, kept where the "
+      "player changed them):\n";
+  for (size_t v = 0; v < report.version_labels.size(); ++v) {
+    const std::vector<std::string>& files = report.version_losses[v];
+    out += "  " + OneLine(report.version_labels[v]) + ":" + (files.empty() ? " none" : "") + "\n";
+    for (const std::string& path : files) out += "    " + OneLine(path) + "\n";
+  }
+  return out;
+}
+
 static std::string FormatGame(const std::string& game_dir, const GameReport& game) {
   std::string out = "\nGame:     " + game_dir + "\n";
   if (game.verdict == "none") {
@@ -157,12 +188,21 @@ static std::string FormatGame(const std::string& game_dir, const GameReport& gam
   if (game.verdict == "refuse") {
     out += "Verdict:  refused, nothing is written; matching no known version:\n";
     for (const std::string& path : game.unmatched) out += "  " + OneLine(path) + "\n";
-  } else if (game.verdict == "applied") {
-    out += "Verdict:  already applied: every file the update carries is new\n";
+    return out;
+  }
+  if (game.verdict == "applied") {
+    out += std::string("Verdict:  already applied: every file the update carries is new") +
+           (game.keep.empty() ? "" : " or the player's") + "\n";
   } else {
     out += "Verdict:  update: " + Plural(static_cast<int>(game.copy.size()), "file", "files") +
-           " to copy\n";
-    for (const std::string& path : game.copy) out += "  " + OneLine(path) + "\n";
+           " to copy (" + std::to_string(game.replace.size()) + " replaced, " +
+           std::to_string(game.add.size()) + " added), " + std::to_string(game.remove.size()) +
+           " to remove, " + std::to_string(game.keep.size()) + " kept\n";
+  }
+  for (const auto& [what, paths] :
+       {std::make_pair("replace  ", &game.replace), std::make_pair("add      ", &game.add),
+        std::make_pair("remove   ", &game.remove), std::make_pair("keep     ", &game.keep)}) {
+    for (const std::string& path : *paths) out += std::string("  ") + what + OneLine(path) + "\n";
   }
   return out;
 }
@@ -187,6 +227,11 @@ std::string FormatHuman(const std::string& dir, const CheckReport& report, const
   }
   if (report.versions == "present") {
     out += "Versions: " + Labels(report.version_labels) + "\n";
+    out +=
+        report.release
+            ? "Release:  " + Plural(static_cast<int>(report.release_files), "file", "files") + "\n"
+            : "Release:  (not in update.versions: the update removes no file)\n";
+    if (!report.keep_patterns.empty()) out += "Keep:     " + Labels(report.keep_patterns) + "\n";
   } else if (report.versions != "absent") {
     out += "Versions: update.versions " + report.versions + "\n";
   }
@@ -202,6 +247,8 @@ std::string FormatHuman(const std::string& dir, const CheckReport& report, const
              (item.exists ? "" : "  (not on the medium)") + "\n";
     }
   }
+
+  out += FormatLosses(report);
 
   if (!report.problems.empty()) out += "\n";
   for (const Problem& problem : report.problems) {

@@ -72,3 +72,10 @@ std::string WindowsCaseKey(const std::string& utf8) {
   }
   return key;
 }
+
+const char kStagingFolderName[] = "~update-stage";
+
+bool IsStagingFolderName(const std::string& name) {
+  size_t end = name.find_last_not_of(". ");
+  return end != std::string::npos && WindowsCaseKey(name.substr(0, end + 1)) == kStagingFolderName;
+}

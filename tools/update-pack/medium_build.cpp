@@ -78,8 +78,15 @@ bool RecordReadsBack(const std::string& dir, const PackReport& report) {
     return false;
   }
   static VersionHeading versions[kMaxVersions];
+  static KeepPattern keep[kMaxKeepPatterns];
+  std::vector<size_t> release(record.size() / kMinVersionFileLine + 1);
   return ListVersions(record.data(), record.size(), versions, kMaxVersions) ==
-         report.versions.size();
+             report.versions.size() &&
+         HasReleaseSection(record.data(), record.size()) &&
+         ListReleaseFiles(record.data(), record.size(), release.data(), release.size()) ==
+             report.release.size() &&
+         ListKeepPatterns(record.data(), record.size(), keep, kMaxKeepPatterns) ==
+             report.user_data.size();
 }
 
 // What the updater's parser and update-check's copy plan make of the

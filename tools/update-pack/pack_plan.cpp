@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "verify/hash_list.h"
 #include "version_record_writer.h"
+#include "versions/keep_pattern.h"
 #include "windows_names.h"
 
 namespace {
@@ -52,7 +53,8 @@ bool ListsBefore(const Candidate& a, const Candidate& b) {
 }
 
 Candidate MakeCandidate(const TreeFile& file, FileStatus status) {
-  Candidate candidate = {{file.path, "", status, file.size, {}, {}}, SplitNames(file.path), true};
+  Candidate candidate = {
+      {file.path, "", status, file.size, {}, {}, false}, SplitNames(file.path), true};
   for (std::string& name : candidate.names) {
     std::string cp932;
     if (EncodeCp932(name, &cp932)) {
@@ -190,7 +192,8 @@ void CheckClashes(const std::vector<Candidate>& listed, const Tree& new_tree,
       if (old_files.count(key.substr(0, slash)) == 0) continue;
       AddPackProblem(report, path, Severity::kError, "file-folder-clash",
                      "the game folder holds a file " + Quote(path.substr(0, slash)) +
-                         " where this file needs a folder; the update cannot remove it");
+                         " where this file needs a folder; the update cannot put a folder in a "
+                         "file's place");
       break;
     }
   }
@@ -258,41 +261,103 @@ std::string RecordPathProblem(const std::string& path) {
   return "";
 }
 
-std::string Labels(const std::vector<std::string>& labels) {
-  std::string text;
-  for (const std::string& label : labels) text += (text.empty() ? "" : ", ") + Quote(label);
-  return text;
+bool IsUserData(const std::vector<std::string>& patterns, const std::string& path) {
+  for (const std::string& pattern : patterns) {
+    if (MatchesKeepPattern(pattern.data(), pattern.size(), path.data(), path.size())) return true;
+  }
+  return false;
 }
 
-// The files of each old version for update.versions. The updater looks a
-// file up by one spelling, the one the file list gives it; each version
-// lists it so, whatever case that version wrote it in, and a file that
-// NEW_DIR lacks is spelled as the first version that holds it spells it.
-void FillVersions(const std::vector<OldFiles>& olds, const Tree& new_tree, PackReport* report) {
+// The record's lines of one file, or none (with a warning, once a path)
+// when no Windows game folder can hold it.
+bool Recordable(const std::string& path, std::set<std::string>* left_out, PackReport* report) {
+  std::string why = RecordPathProblem(path);
+  if (why.empty()) return true;
+  if (left_out->insert(path).second) {
+    AddPackProblem(report, path, Severity::kWarning, "not-in-record",
+                   why +
+                       ": no game folder on Windows holds it, and the version record leaves it "
+                       "out");
+  }
+  return false;
+}
+
+bool ByPath(const RecordedFile& a, const RecordedFile& b) {
+  return a.path < b.path;
+}
+
+// The files of each old version and of the release for update.versions.
+// The updater looks each file up by one spelling, the one the file list
+// gives it; each version lists it so, whatever case that version wrote it
+// in, and a file that NEW_DIR lacks is spelled as the first version that
+// holds it spells it. What a version holds and NEW_DIR lacks it loses,
+// unless it is user data.
+void FillVersions(const std::vector<OldFiles>& olds, const OldFiles& news, PackReport* report) {
   std::map<std::string, std::string> spelling;  // key -> path
-  for (const TreeFile& file : new_tree.files) spelling.emplace(SameFileKey(file.path), file.path);
+  for (const auto& [key, file] : news) spelling.emplace(key, file.path);
   for (const OldFiles& old : olds) {
     for (const auto& [key, file] : old) spelling.emplace(key, file.path);
   }
   std::set<std::string> left_out;
+  std::set<std::string> removed;
   for (size_t v = 0; v < olds.size(); ++v) {
-    std::vector<RecordedFile>& files = report->versions[v].files;
+    PackedVersion& version = report->versions[v];
     for (const auto& [key, file] : olds[v]) {
       const std::string& path = spelling[key];
-      std::string why = RecordPathProblem(path);
-      if (!why.empty()) {
-        if (left_out.insert(path).second) {
-          AddPackProblem(report, path, Severity::kWarning, "not-in-record",
-                         why +
-                             ": no game folder on Windows holds it, and the version record "
-                             "leaves it out");
-        }
+      if (!Recordable(path, &left_out, report)) continue;
+      version.files.push_back({path, file.size, file.digest});
+    }
+    std::sort(version.files.begin(), version.files.end(), ByPath);
+    for (const RecordedFile& file : version.files) {
+      if (news.count(SameFileKey(file.path)) != 0 || IsUserData(report->user_data, file.path)) {
         continue;
       }
-      files.push_back({path, file.size, file.digest});
+      version.loses.push_back(file.path);
+      if (removed.insert(file.path).second) report->removed.push_back(file.path);
     }
-    std::sort(files.begin(), files.end(),
-              [](const RecordedFile& a, const RecordedFile& b) { return a.path < b.path; });
+  }
+  // A file of NEW_DIR that the record cannot name is refused when it is
+  // carried, and warned about with the old versions when it is not.
+  for (const auto& [key, file] : news) {
+    if (RecordPathProblem(file.path).empty()) {
+      report->release.push_back({file.path, file.size, file.digest});
+    }
+  }
+  std::sort(report->release.begin(), report->release.end(), ByPath);
+}
+
+// Names the update cannot hold at the top of the game folder: the updater
+// stages there, in a folder of its own that it removes.
+void CheckStagingName(const Tree& new_tree, PackReport* report) {
+  std::set<std::string> reported;
+  std::vector<std::string> paths = Paths(new_tree);
+  paths.insert(paths.end(), new_tree.folders.begin(), new_tree.folders.end());
+  for (const std::string& path : paths) {
+    std::string top = path.substr(0, path.find('/'));
+    if (!IsStagingFolderName(top) || !reported.insert(top).second) continue;
+    AddPackProblem(report, top, Severity::kError, "staging-name",
+                   std::string("the updater stages an update in the folder ") + kStagingFolderName +
+                       " of the game folder and removes it when the update ends: nothing of the "
+                       "game can lie there");
+  }
+}
+
+// A pattern that matches no file of any version nor of the release says
+// nothing: a misspelt one most likely.
+void CheckUserData(PackReport* report) {
+  for (const std::string& pattern : report->user_data) {
+    bool matched = false;
+    auto matches = [&](const RecordedFile& file) {
+      return MatchesKeepPattern(pattern.data(), pattern.size(), file.path.data(), file.path.size());
+    };
+    for (const PackedVersion& version : report->versions) {
+      matched = matched || std::any_of(version.files.begin(), version.files.end(), matches);
+    }
+    matched = matched || std::any_of(report->release.begin(), report->release.end(), matches);
+    if (matched) continue;
+    AddPackProblem(report, "--user-data " + pattern, Severity::kWarning, "user-data-unmatched",
+                   "the pattern matches no file of NEW_DIR or of any --old folder (names are "
+                   "matched in their case, '*' within one name, a folder ends in '/')");
   }
 }
 
@@ -309,22 +374,24 @@ bool PlanFiles(const std::string& new_dir, const Tree& new_tree, const std::vect
     if (!HashOldVersion(report->versions[v], old_trees[v], &olds[v], report, error)) return false;
   }
   std::vector<Candidate> listed;
-  std::set<std::string> new_keys;
+  OldFiles news;  // NEW_DIR's files, for the release, by key
+  CheckStagingName(new_tree, report);
   for (const TreeFile& file : new_tree.files) {
     std::string key = SameFileKey(file.path);
-    new_keys.insert(key);
     std::vector<std::string> new_against, changed_against;
     uint64_t size = 0;
     std::string digest;
+    // The record lists the release whole, so every file is hashed.
+    if (!olds.empty()) {
+      if (!Digest(new_dir + "/" + file.path, &size, &digest, error)) return false;
+      news.emplace(key, OldFile{file.path, size, digest});
+    }
     for (size_t v = 0; v < olds.size(); ++v) {
       const std::string& label = report->versions[v].label;
       auto old = olds[v].find(key);
       if (old == olds[v].end()) {
         new_against.push_back(label);
         continue;
-      }
-      if (digest.empty() && !Digest(new_dir + "/" + file.path, &size, &digest, error)) {
-        return false;
       }
       if (old->second.digest != digest || old->second.size != size) {
         changed_against.push_back(label);
@@ -338,6 +405,7 @@ bool PlanFiles(const std::string& new_dir, const Tree& new_tree, const std::vect
         MakeCandidate(file, changed_against.empty() ? FileStatus::kNew : FileStatus::kChanged));
     listed.back().file.new_against = new_against;
     listed.back().file.changed_against = changed_against;
+    listed.back().file.user_data = IsUserData(report->user_data, file.path);
   }
   std::sort(listed.begin(), listed.end(), ListsBefore);
 
@@ -362,28 +430,6 @@ bool PlanFiles(const std::string& new_dir, const Tree& new_tree, const std::vect
   }
   for (const Candidate& candidate : listed) report->files.push_back(candidate.file);
 
-  // Removed files, once each, in the order the versions hold them.
-  std::vector<std::string> removed_keys;
-  std::map<std::string, std::vector<std::string>> removed_from;  // key -> labels
-  for (size_t v = 0; v < olds.size(); ++v) {
-    for (const TreeFile& file : old_trees[v].files) {
-      std::string key = SameFileKey(file.path);
-      if (new_keys.count(key) != 0) continue;
-      std::vector<std::string>& labels = removed_from[key];
-      if (!labels.empty() && labels.back() == report->versions[v].label) continue;
-      if (labels.empty()) {
-        removed_keys.push_back(key);
-        report->removed.push_back(file.path);
-      }
-      labels.push_back(report->versions[v].label);
-    }
-  }
-  for (size_t n = 0; n < removed_keys.size(); ++n) {
-    AddPackProblem(report, report->removed[n], Severity::kWarning, "removed-file",
-                   "in " + Labels(removed_from[removed_keys[n]]) +
-                       " but not in NEW_DIR: the update cannot remove files, so it stays in the "
-                       "game folder");
-  }
   // Folders come into the game folder only with the files in them.
   const std::set<std::string> filled = FolderKeys(Paths(new_tree));
   std::map<std::string, size_t> old_folders;  // key -> how many old versions hold it
@@ -403,6 +449,7 @@ bool PlanFiles(const std::string& new_dir, const Tree& new_tree, const std::vect
     AddPackProblem(report, other, Severity::kWarning, "not-a-file",
                    "neither a file nor a folder (a link?): left out");
   }
-  FillVersions(olds, new_tree, report);
+  FillVersions(olds, news, report);
+  CheckUserData(report);
   return true;
 }

@@ -43,13 +43,16 @@ std::string FormatPackJson(const PackReport& report) {
                      {"status", StatusName(file.status)},
                      {"bytes", file.size},
                      {"new_against", file.new_against},
-                     {"changed_against", file.changed_against}});
+                     {"changed_against", file.changed_against},
+                     {"user_data", file.user_data}});
   }
   Json versions = Json::array();
   Json old_dirs = Json::array();
   for (const PackedVersion& version : report.versions) {
-    versions.push_back(
-        {{"label", version.label}, {"dir", version.dir}, {"files", version.files.size()}});
+    versions.push_back({{"label", version.label},
+                        {"dir", version.dir},
+                        {"files", version.files.size()},
+                        {"loses", version.loses}});
     old_dirs.push_back(version.dir);
   }
   // One --old folder is named as it always was; several as a list.
@@ -69,24 +72,27 @@ std::string FormatPackJson(const PackReport& report) {
              {"warnings", CountProblems(report.check, Severity::kWarning)},
              {"problems", ProblemsJson(report.check.problems)}};
   }
-  Json document = {{"old", old},
-                   {"versions", versions},
-                   {"new", report.new_dir},
-                   {"medium", report.medium_dir},
-                   {"summary",
-                    {{"new", CountStatus(report, FileStatus::kNew)},
-                     {"changed", CountStatus(report, FileStatus::kChanged)},
-                     {"unchanged", report.unchanged},
-                     {"removed", report.removed.size()},
-                     {"files", report.files.size()},
-                     {"versions", report.versions.size()},
-                     {"medium_bytes", report.medium_bytes}}},
-                   {"files", files},
-                   {"removed", report.removed},
-                   {"update_ini", DecodeCp932(report.settings_text)},
-                   {"problems", problems},
-                   {"check", check},
-                   {"written", report.written}};
+  Json document = {
+      {"old", old},
+      {"versions", versions},
+      {"new", report.new_dir},
+      {"medium", report.medium_dir},
+      {"summary",
+       {{"new", CountStatus(report, FileStatus::kNew)},
+        {"changed", CountStatus(report, FileStatus::kChanged)},
+        {"unchanged", report.unchanged},
+        {"removed", report.removed.size()},
+        {"files", report.files.size()},
+        {"versions", report.versions.size()},
+        {"medium_bytes", report.medium_bytes}}},
+      {"files", files},
+      {"removed", report.removed},
+      {"user_data", report.user_data},
+      {"release", report.versions.empty() ? Json(nullptr) : Json(report.release.size())},
+      {"update_ini", DecodeCp932(report.settings_text)},
+      {"problems", problems},
+      {"check", check},
+      {"written", report.written}};
   return document.dump(2) + "\n";
 }
 
@@ -110,6 +116,33 @@ static std::string Against(const PackReport& report, const PackedFile& file) {
   return text + ")";
 }
 
+// A path of the record as the game folder shows it.
+static std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// What each version's players lose, and what the update never touches.
+static std::string FormatLosses(const PackReport& report) {
+  std::string out;
+  if (!report.user_data.empty()) {
+    out += "\nUser data, never replaced or removed (--user-data):";
+    for (size_t n = 0; n < report.user_data.size(); ++n) {
+      out += (n == 0 ? " " : ", ") + report.user_data[n];
+    }
+    out += "\n";
+  }
+  if (report.removed.empty()) return out + "\nNo version loses a file.\n";
+  out +=
+      "\nFiles each version loses (removed where they hold that version's bytes; a file the "
+      "player changed stays):\n";
+  for (const PackedVersion& version : report.versions) {
+    out += "  " + version.label + ":" + (version.loses.empty() ? " none" : "") + "\n";
+    for (const std::string& path : version.loses) out += "    " + Backslashed(path) + "\n";
+  }
+  return out;
+}
+
 std::string FormatPackHuman(const PackReport& report) {
   std::string out;
   if (report.versions.empty()) out = "Old:      (none: every file is new)\n";
@@ -128,13 +161,17 @@ std::string FormatPackHuman(const PackReport& report) {
   if (report.files.empty()) out += "  (none)\n";
   for (const PackedFile& file : report.files) {
     out += std::string("  ") + (file.status == FileStatus::kNew ? "new      " : "changed  ") +
-           ListName(file) + Against(report, file) + "\n";
+           ListName(file) + Against(report, file) +
+           (file.user_data ? " (user data: installed only where the player has none)" : "") + "\n";
   }
   if (!report.versions.empty()) {
     out += "\nVersions in update.versions, each known by its files:\n";
     for (const PackedVersion& version : report.versions) {
       out += "  " + version.label + ": " + Plural(version.files.size(), "file", "files") + "\n";
     }
+    out +=
+        "The release in update.versions: " + Plural(report.release.size(), "file", "files") + "\n";
+    out += FormatLosses(report);
   }
 
   if (!report.problems.empty()) out += "\n";

@@ -20,6 +20,7 @@ struct PackedFile {
   uint64_t size;
   std::vector<std::string> new_against;      // labels of the old versions without it
   std::vector<std::string> changed_against;  // labels of those that hold other bytes
+  bool user_data = false;  // a --user-data pattern matches it: installed only where missing
 };
 
 // One file of an old version, as update.versions lists it.
@@ -34,6 +35,9 @@ struct PackedVersion {
   std::string label;  // the folder's own name, UTF-8
   std::string dir;    // as given
   std::vector<RecordedFile> files;
+  // Its files that NEW_DIR lacks and no --user-data pattern matches, as the
+  // record spells them: the update removes each where it holds these bytes.
+  std::vector<std::string> loses;
 };
 
 struct PackProblem {
@@ -46,10 +50,14 @@ struct PackProblem {
 struct PackReport {
   std::string new_dir, medium_dir;      // as given
   std::vector<PackedVersion> versions;  // one per --old, in their order
+  std::vector<RecordedFile> release;    // every file of NEW_DIR the record lists, in path order
+  std::vector<std::string> user_data;   // --user-data patterns, UTF-8, each once
   std::vector<PackedFile> files;        // in the order of the file list
   int unchanged = 0;                    // files of NEW_DIR that every old version holds as they are
-  std::vector<std::string> removed;     // in an old version, absent from NEW_DIR
-  std::string record;                   // update.versions; empty without --old
+  // Files that some version loses, once each, in the order the versions
+  // hold them.
+  std::vector<std::string> removed;
+  std::string record;  // update.versions; empty without --old
   std::vector<PackProblem> problems;
   std::string settings_text;  // update.ini as written, code page 932
   uint64_t medium_bytes = 0;

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "copy/copy_paths.h"
 #include "copy/device_names.h"
 #include "cp932_text.h"
@@ -17,6 +19,7 @@
 #include "settings_writer.h"
 #include "tree_files.h"
 #include "version_record_writer.h"
+#include "versions/keep_pattern.h"
 #include "versions/version_record.h"
 #include "windows_names.h"
 
@@ -25,14 +28,18 @@ namespace {
 const char kUsage[] =
     "usage: update-pack [--old OLD_DIR]... NEW_DIR MEDIUM_DIR [--title TEXT] [--title-old TEXT]\n"
     "                   [--reg-p TEXT] [--reg-s TEXT] [--reg-t TEXT] [--path NAME] [--type NAME]\n"
-    "                   [--exe UPDATE_EXE] [--json] [--force]\n"
+    "                   [--user-data PATTERN]... [--exe UPDATE_EXE] [--json] [--force]\n"
     "       update-pack --bind MEDIUM_DIR --exe UPDATE_EXE [--json]\n"
     "Writes in MEDIUM_DIR the update medium that turns the game folder OLD_DIR into NEW_DIR:\n"
     "update.ini and, under the PATH folder (default GAME), every file of NEW_DIR that is new\n"
     "or changed (all of them without --old), and update.sha256, the SHA-256 of update.ini and\n"
     "of each file. --old may be given once per released version: the medium then carries\n"
     "every file that any of them lacks or holds otherwise, and update.versions records each\n"
-    "version's files, labelled with the folder's name, for the updater to know the game by.\n"
+    "version's files, labelled with the folder's name, for the updater to know the game by,\n"
+    "and NEW_DIR's files, so that the update removes what the release dropped where it is\n"
+    "unchanged. --user-data (with --old, repeatable) names files the game or the player\n"
+    "rewrites, which the update never judges, replaces or removes: config.ini (that file),\n"
+    "save/ (everything below the folder), *.sav ('*' within one name).\n"
     "--exe puts UPDATE_EXE beside them, bound to this medium: it carries the\n"
     "SHA-256 of update.sha256 (sign it afterwards). MEDIUM_DIR must be empty or absent; --force\n"
     "replaces what it holds. --type names the file type, [UPDATE] by default.\n"
@@ -55,6 +62,7 @@ struct Args {
   std::string exe, type = "[UPDATE]";
   bool json = false, force = false;
   std::vector<std::string> old_dirs;
+  std::vector<std::string> user_data;  // as given, in the locale's encoding
   std::vector<std::string> dirs;
   bool given[kTextOptionCount] = {};
   std::string texts[kTextOptionCount];  // as given, in the locale's encoding
@@ -89,6 +97,9 @@ int ParseArgs(const std::vector<std::string>& args, Args* parsed, std::string* o
       if (arg == "--old") {
         parsed->old_dirs.emplace_back();
         value = &parsed->old_dirs.back();
+      } else if (arg == "--user-data") {
+        parsed->user_data.emplace_back();
+        value = &parsed->user_data.back();
       } else if (arg == "--exe") {
         value = &parsed->exe;
       } else if (arg == "--type") {
@@ -113,6 +124,36 @@ int ParseArgs(const std::vector<std::string>& args, Args* parsed, std::string* o
                        " --old folders; a version record holds no more versions",
                    err);
   }
+  if (!parsed->user_data.empty() && parsed->old_dirs.empty()) {
+    return BadArgs("--user-data needs --old: the patterns go into the version record", err);
+  }
+  return -1;
+}
+
+// The --user-data patterns in UTF-8, each once, in the order given.
+int ReadUserData(const Args& args, std::vector<std::string>* patterns, std::string* err) {
+  for (const std::string& given : args.user_data) {
+    std::string pattern;
+    if (!LocaleToUtf8(given, &pattern)) {
+      return BadArgs("--user-data " + given + " is not text in the encoding of the locale", err);
+    }
+    if (!KeepPatternAcceptable(pattern.data(), pattern.size())) {
+      return BadArgs("--user-data '" + pattern +
+                         "' is no pattern of files in the game folder: names between '/' (a "
+                         "folder ends in '/'), none empty, '.' or '..', no '\\', ':' or "
+                         "control character, at most " +
+                         std::to_string(kMaxListedPath) + " bytes",
+                     err);
+    }
+    if (std::find(patterns->begin(), patterns->end(), pattern) == patterns->end()) {
+      patterns->push_back(pattern);
+    }
+  }
+  if (patterns->size() > kMaxKeepPatterns) {
+    return BadArgs("more than " + std::to_string(kMaxKeepPatterns) +
+                       " --user-data patterns; a version record holds no more",
+                   err);
+  }
   return -1;
 }
 
@@ -133,7 +174,7 @@ int LabelVersions(const Args& args, std::vector<PackedVersion>* versions, std::s
                          "'; the name labels the version, so each --old folder needs its own",
                      err);
     }
-    versions->push_back({label, dir, {}});
+    versions->push_back({label, dir, {}, {}});
   }
   return -1;
 }
@@ -314,6 +355,8 @@ int RunUpdatePack(const std::vector<std::string>& arg_list, std::string* out, st
   report.medium_dir = args.dirs[1];
   code = LabelVersions(args, &report.versions, err);
   if (code >= 0) return code;
+  code = ReadUserData(args, &report.user_data, err);
+  if (code >= 0) return code;
 
   MediumSource source;
   source.new_dir = report.new_dir;
@@ -349,7 +392,7 @@ int RunUpdatePack(const std::vector<std::string>& arg_list, std::string* out, st
   }
   CheckMediumNames(source.path_folder, &report);
   if (!report.versions.empty()) {
-    report.record = ComposeVersionRecord(report.versions);
+    report.record = ComposeVersionRecord(report.versions, report.release, report.user_data);
     CheckRecordFits(&report);
   }
   std::vector<std::string> entries;

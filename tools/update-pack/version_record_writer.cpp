@@ -36,14 +36,23 @@ bool IsRecordPath(const std::string& path) {
   return ReadsBack("version v\n" + std::string(64, '0') + " 0 " + path + "\n");
 }
 
-std::string ComposeVersionRecord(const std::vector<PackedVersion>& versions) {
+static std::string FileLines(const std::vector<RecordedFile>& files) {
+  std::string lines;
+  for (const RecordedFile& file : files) {
+    lines += file.digest + " " + std::to_string(file.size) + " " + file.path + "\n";
+  }
+  return lines;
+}
+
+std::string ComposeVersionRecord(const std::vector<PackedVersion>& versions,
+                                 const std::vector<RecordedFile>& release,
+                                 const std::vector<std::string>& keep) {
   std::string record;
   for (const PackedVersion& version : versions) {
-    record += "version " + version.label + "\n";
-    for (const RecordedFile& file : version.files) {
-      record += file.digest + " " + std::to_string(file.size) + " " + file.path + "\n";
-    }
+    record += "version " + version.label + "\n" + FileLines(version.files);
   }
+  record += "release\n" + FileLines(release);
+  for (const std::string& pattern : keep) record += "keep " + pattern + "\n";
   return record;
 }
 

@@ -2,6 +2,7 @@
 // player's folder per row, against the verdict the updater would reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -325,6 +326,274 @@ TEST(GameCase, HandMadeMediumIsNotIdentified) {
   EXPECT_EQ(exit_code, 0);
   EXPECT_EQ(report["game"]["verdict"], "none");
   EXPECT_FALSE(report.contains("proof"));
+}
+
+// A medium packed from 1.00 and 1.01 with --user-data config.ini, save/ and
+// *.sav: its record lists the release, 1.02, and the patterns. config.ini
+// changed in 1.02 and is carried; save/ is alike everywhere. 1.02 dropped
+// manual.txt (alike in both), old/intro.dat and 1.01's slot1.sav.
+const char kReleaseIni[] =
+    "#INSTALL_LST\r\n[SYSTEM]\r\n##\r\n#FILE\r\n[SYSTEM]\r\nconfig.ini\r\ngame.exe\r\n"
+    "data\\a.dat\r\nnew.dat\r\n##\r\n";
+
+const Tree kR100 = {{"config.ini", "cfg 1.00"},      {"data/a.dat", "dat 1.00"},
+                    {"game.exe", "exe 1.00"},        {"manual.txt", "manual"},
+                    {"old/intro.dat", "intro 1.00"}, {"readme.txt", "readme"},
+                    {"save/system.dat", "sys"}};
+const Tree kR101 = {
+    {"config.ini", "cfg 1.01"}, {"data/a.dat", "dat 1.01!"}, {"data/b.dat", "b"},
+    {"game.exe", "exe 1.01"},   {"manual.txt", "manual"},    {"old/intro.dat", "intro 1.01!"},
+    {"readme.txt", "readme"},   {"save/system.dat", "sys"},  {"slot1.sav", "slot"}};
+const Tree kR102 = {{"config.ini", "cfg 1.02"}, {"data/a.dat", "dat 1.02"},
+                    {"data/b.dat", "b"},        {"game.exe", "exe 1.02"},
+                    {"new.dat", "new"},         {"readme.txt", "readme"},
+                    {"save/system.dat", "sys"}};
+
+const std::string kKeeps = "keep config.ini\nkeep save/\nkeep *.sav\n";
+const std::string kReleaseRecord = VersionOf("1.00", kR100) + VersionOf("1.01", kR101) +
+                                   VersionOf("", kR102).replace(0, 9, "release\n") + kKeeps;
+
+void WriteReleaseMedium(Medium* medium, const std::string& record) {
+  medium->Write("update.ini", kReleaseIni);
+  medium->Write("update.versions", record);
+  std::string list = Line(kReleaseIni, "update.ini") + Line(record, "update.versions");
+  for (const char* name : {"config.ini", "game.exe", "data/a.dat", "new.dat"}) {
+    medium->Write(std::string("GAME/") + name, kR102.at(name));
+    list += Line(kR102.at(name), std::string("GAME/") + name);
+  }
+  medium->Write("update.sha256", list);
+}
+
+struct PlanCase {
+  const char* name;
+  Tree game;
+  const char* verdict;
+  Names replace;
+  Names add;
+  Names remove;
+  Names keep;
+  Names unmatched;
+};
+
+const Names kOldReplaced = {"game.exe", "data/a.dat"};
+
+const PlanCase kPlans[] = {
+    {"Exact100",
+     kR100,
+     "update",
+     kOldReplaced,
+     {"new.dat"},
+     {"manual.txt", "old/intro.dat"},
+     {"config.ini", "save/system.dat"},
+     {}},
+    {"Exact101",
+     kR101,
+     "update",
+     kOldReplaced,
+     {"new.dat"},
+     {"manual.txt", "old/intro.dat"},
+     {"config.ini", "save/system.dat", "slot1.sav"},
+     {}},
+    // What the player changed stays and refuses nothing.
+    {"PlayerChangedSettingsSaveAndManual",
+     With(With(With(kR100, "config.ini", "my settings"), "save/system.dat", "my save"),
+          "manual.txt", "my notes"),
+     "update",
+     kOldReplaced,
+     {"new.dat"},
+     {"old/intro.dat"},
+     {"config.ini", "manual.txt", "save/system.dat"},
+     {}},
+    {"MissingSettingsAreInstalled",
+     Without(kR100, "config.ini"),
+     "update",
+     kOldReplaced,
+     {"config.ini", "new.dat"},
+     {"manual.txt", "old/intro.dat"},
+     {"save/system.dat"},
+     {}},
+    {"DroppedFileOfTheOtherVersion",
+     With(kR100, "old/intro.dat", "intro 1.01!"),
+     "update",
+     kOldReplaced,
+     {"new.dat"},
+     {"manual.txt", "old/intro.dat"},
+     {"config.ini", "save/system.dat"},
+     {}},
+    // Looked up as Windows looks names up: whatever their case.
+    {"DroppedFileInOtherCase",
+     Without(With(kR100, "MANUAL.TXT", "manual"), "manual.txt"),
+     "update",
+     kOldReplaced,
+     {"new.dat"},
+     {"manual.txt", "old/intro.dat"},
+     {"config.ini", "save/system.dat"},
+     {}},
+    {"FolderInADroppedFilesPlace",
+     With(kR100, "manual.txt", kFolder),
+     "update",
+     kOldReplaced,
+     {"new.dat"},
+     {"old/intro.dat"},
+     {"config.ini", "manual.txt", "save/system.dat"},
+     {}},
+    {"Applied",
+     With(kR102, "config.ini", "mine"),
+     "applied",
+     {},
+     {},
+     {},
+     {"config.ini", "save/system.dat"},
+     {}},
+    {"NewButADroppedFileLeft",
+     With(kR102, "manual.txt", "manual"),
+     "update",
+     {},
+     {},
+     {"manual.txt"},
+     {"config.ini", "save/system.dat"},
+     {}},
+    {"Older",
+     With(kR100, "game.exe", "exe 0.99"),
+     "refuse",
+     kOldReplaced,
+     {"new.dat"},
+     {"manual.txt", "old/intro.dat"},
+     {"config.ini", "save/system.dat"},
+     {"game.exe"}},
+    // Settings and saves alone are no game.
+    {"OnlyRewritableFiles",
+     {{"config.ini", "cfg 1.00"}, {"save/system.dat", "sys"}},
+     "refuse",
+     {},
+     {"game.exe", "data/a.dat", "new.dat"},
+     {},
+     {"config.ini", "save/system.dat"},
+     {}},
+};
+
+class PlanCaseTest : public ::testing::TestWithParam<PlanCase> {};
+
+void PrintTo(const PlanCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+TEST_P(PlanCaseTest, ReplacesAddsRemovesAndKeepsAsTheUpdater) {
+  const PlanCase& c = GetParam();
+  Medium medium;
+  WriteReleaseMedium(&medium, kReleaseRecord);
+  std::unique_ptr<Medium> game(WriteGame(c.game));
+  int exit_code = -1;
+  nlohmann::json report = GameJson(medium, *game, &exit_code);
+  EXPECT_EQ(report["problems"].size(), 0u) << report["problems"].dump(2);
+  const nlohmann::json& judged = report["game"];
+  EXPECT_EQ(judged["verdict"], c.verdict);
+  EXPECT_EQ(exit_code, std::string(c.verdict) == "refuse" ? 1 : 0);
+  EXPECT_EQ(Strings(judged["replace"]), c.replace);
+  EXPECT_EQ(Strings(judged["add"]), c.add);
+  EXPECT_EQ(Strings(judged["remove"]), c.remove);
+  EXPECT_EQ(Strings(judged["keep"]), c.keep);
+  EXPECT_EQ(Strings(judged["unmatched"]), c.unmatched);
+  // copy is what it always was: every file the update writes, in list order.
+  Names copy;
+  for (const char* name : {"config.ini", "game.exe", "data/a.dat", "new.dat"}) {
+    if (std::count(c.replace.begin(), c.replace.end(), name) +
+            std::count(c.add.begin(), c.add.end(), name) >
+        0) {
+      copy.push_back(name);
+    }
+  }
+  EXPECT_EQ(Strings(judged["copy"]), copy);
+  CheckRun text = RunCheck({"--game", game->dir(), medium.dir()});
+  if (std::string(c.verdict) == "refuse") return;
+  for (const auto& [what, paths] :
+       {std::make_pair("replace  ", &c.replace), std::make_pair("add      ", &c.add),
+        std::make_pair("remove   ", &c.remove), std::make_pair("keep     ", &c.keep)}) {
+    for (const std::string& path : *paths) {
+      EXPECT_NE(text.out.find(std::string("\n  ") + what + path + "\n"), std::string::npos)
+          << text.out;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, PlanCaseTest, ::testing::ValuesIn(kPlans),
+                         [](const ::testing::TestParamInfo<PlanCase>& info) {
+                           return info.param.name;
+                         });
+
+TEST(GameCase, UpdateLineCountsThePlan) {
+  Medium medium;
+  WriteReleaseMedium(&medium, kReleaseRecord);
+  std::unique_ptr<Medium> game(WriteGame(kR101));
+  CheckRun text = RunCheck({"--game", game->dir(), medium.dir()});
+  EXPECT_NE(text.out.find("\nVerdict:  update: 3 files to copy (2 replaced, 1 added), 2 to "
+                          "remove, 3 kept\n"),
+            std::string::npos)
+      << text.out;
+}
+
+// Without --game the report says what each version loses to the release,
+// and which files the game rewrites.
+TEST(GameCase, RecordPlanWithoutGame) {
+  Medium medium;
+  WriteReleaseMedium(&medium, kReleaseRecord);
+  int exit_code = -1;
+  nlohmann::json report = CheckJson(medium, &exit_code);
+  EXPECT_EQ(exit_code, 0) << report["problems"].dump(2);
+  const nlohmann::json& proof = report["proof"];
+  EXPECT_EQ(Strings(proof["versions"]), (Names{"1.00", "1.01"}));
+  EXPECT_EQ(proof["release"], 7);
+  EXPECT_EQ(Strings(proof["keep"]), (Names{"config.ini", "save/", "*.sav"}));
+  ASSERT_EQ(proof["loses"].size(), 2u);
+  EXPECT_EQ(proof["loses"][0]["label"], "1.00");
+  EXPECT_EQ(Strings(proof["loses"][0]["files"]), (Names{"manual.txt", "old/intro.dat"}));
+  EXPECT_EQ(proof["loses"][1]["label"], "1.01");
+  EXPECT_EQ(Strings(proof["loses"][1]["files"]), (Names{"manual.txt", "old/intro.dat"}));
+  CheckRun text = RunCheck({medium.dir()});
+  EXPECT_NE(text.out.find("\nVersions: 1.00, 1.01\nRelease:  7 files\nKeep:     config.ini, "
+                          "save/, *.sav\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find(":\n  1.00:\n    manual.txt\n    old/intro.dat\n  1.01:\n    "
+                          "manual.txt\n    old/intro.dat\n"),
+            std::string::npos)
+      << text.out;
+  // A record without a release section removes nothing.
+  Medium old;
+  WriteMedium(&old, kRecord);
+  report = CheckJson(old, &exit_code);
+  EXPECT_TRUE(report["proof"]["release"].is_null());
+  EXPECT_EQ(report["proof"]["keep"], nlohmann::json::array());
+  EXPECT_EQ(Strings(report["proof"]["loses"][0]["files"]), Names{});
+  EXPECT_NE(RunCheck({old.dir()})
+                .out.find("\nRelease:  (not in update.versions: the update "
+                          "removes no file)\n"),
+            std::string::npos);
+}
+
+// The record's new parts are held to the updater's reader like the rest.
+TEST(GameCase, MalformedReleaseOrKeepRefusesTheMedium) {
+  const std::string versions = VersionOf("1.00", kR100) + VersionOf("1.01", kR101);
+  const std::string release = VersionOf("", kR102).replace(0, 9, "release\n");
+  const std::pair<std::string, int> cases[] = {
+      {versions + release + "release\n", 27},
+      {versions + release + kKeeps + Line("x", "z.dat").replace(64, 2, " 1 "), 30},
+      {versions + "keep save/\nkeep save/\n", 20},
+      {versions + "keep ../save/\n", 19},
+      {release + versions, 1},
+  };
+  for (const auto& [record, line] : cases) {
+    Medium medium;
+    WriteReleaseMedium(&medium, record);
+    std::unique_ptr<Medium> game(WriteGame(kR100));
+    int exit_code = -1;
+    nlohmann::json report = GameJson(medium, *game, &exit_code);
+    EXPECT_EQ(exit_code, 1) << record;
+    EXPECT_EQ(report["game"]["verdict"], "unchecked");
+    ASSERT_EQ(report["problems"].size(), 1u) << report["problems"].dump(2);
+    EXPECT_EQ(report["problems"][0]["code"], "versions-malformed");
+    EXPECT_EQ(report["problems"][0]["line"], line) << record;
+  }
 }
 
 TEST(GameCase, ArgumentsAndFolders) {

@@ -144,6 +144,19 @@ std::vector<Case> Cases() {
         {8, kE, "escapes-game-folder"},
         {9, kE, "escapes-game-folder"}},
        1},
+      // The updater stages an update in ~update-stage and removes it at the
+      // end: whatever Windows takes for that folder, in any case.
+      {"staging_name",
+       kFilesOfA + "~update-stage\\a.dat\n~UPDATE-STAGE\\new\\b.dat\n~update-stage.\\c.dat\n"
+                   "data\\~update-stage\\d.dat\n~update-stages\\e.dat\n~update-stage\n",
+       {"GAME/~update-stage/a.dat", "GAME/~UPDATE-STAGE/new/b.dat", "GAME/~update-stage/c.dat",
+        "GAME/data/~update-stage/d.dat", "GAME/~update-stages/e.dat", "GAME/~update-stage/"},
+       {{6, kE, "staging-name"},
+        {7, kE, "staging-name"},
+        {8, kE, "staging-name"},
+        {11, kE, "staging-name"},
+        {11, kE, "source-is-folder"}},
+       1},
       {"value_cut",
        "#TITLE " + Repeat('t', 100) + "\n#TITLE_OLD " + Repeat('o', 99) + "\n#INSTALL_LST\n[" +
            Repeat('T', 62) + "]\n[" + Repeat('U', 61) + "]\n",

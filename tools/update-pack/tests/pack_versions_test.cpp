@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <map>
 
 #include "pack_fixture.h"
 #include "sha256_bytes.h"
@@ -101,20 +102,20 @@ const CarryCase kCarryCases[] = {
      {{"x", "new", {"1.00", "1.01"}, {}}},
      1,
      {}},
-    // Removed once, however many versions held it; the update leaves it.
-    {"RemovedFileWarnsOnceForEveryVersion",
+    // What the release dropped the update removes: no problem to report.
+    {"RemovedFileIsNoProblem",
      {{"1.00", {{"a", "1"}, {"gone.txt", "g"}, {"only-1.00", "o"}}},
       {"1.01", {{"a", "2"}, {"Gone.txt", "g2"}}}},
      {{"a", "3"}},
      {{"a", "changed", {}, {"1.00", "1.01"}}},
      0,
-     {"removed-file", "removed-file"}},
+     {}},
     {"FileWhereAnyOldVersionHasAFolder",
      {{"1.00", {{"save/slot1", "x"}}}, {"1.01", {{"save", "s"}}}},
      {{"save", "s"}},
      {},
      0,
-     {"file-folder-clash", "removed-file"}},
+     {"file-folder-clash"}},
     {"NoFolderGivesTheFileTwice",
      {{"1.00", {{"a.txt", "1"}, {"A.TXT", "2"}}}},
      {{"a.txt", "3"}},
@@ -212,7 +213,9 @@ TEST(PackVersionRecord, HoldsEveryFileOfEachVersionInItsExactForm) {
                 Line("game 1.00", "game.exe") + Line("removed in 1.02", "old.txt") +
                 Line("表 1.00", "データ/表.dat") + "version game-1.01\n" +
                 Line("bg", "data/bg.pak") + Line("game 1.01", "game.exe") +
-                Line("removed in 1.02", "old.txt") + Line("表 1.01", "データ/表.dat"));
+                Line("removed in 1.02", "old.txt") + Line("表 1.01", "データ/表.dat") +
+                "release\n" + Line("bg", "data/bg.pak") + Line("game 1.02", "game.exe") +
+                Line("表", "データ/表.dat"));
   EXPECT_EQ(run.json["old"],
             (nlohmann::json{trees.root().dir() + "/game-1.00", trees.root().dir() + "/game-1.01"}));
   EXPECT_EQ(run.json["versions"][1]["label"], "game-1.01");
@@ -232,8 +235,9 @@ TEST(PackVersionRecord, LeavesOutNamesWindowsCannotHold) {
                      {{"game.exe", "game 1.01"}});
   PackRun run = trees.Pack();
   ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
-  EXPECT_EQ(trees.Read("update.versions"),
-            "version 1.00\n" + Line("game 1.00", "game.exe") + Line("s", "space .txt"));
+  EXPECT_EQ(trees.Read("update.versions"), "version 1.00\n" + Line("game 1.00", "game.exe") +
+                                               Line("s", "space .txt") + "release\n" +
+                                               Line("game 1.01", "game.exe"));
   std::vector<std::string> left_out;
   for (const auto& problem : run.json["problems"]) {
     if (problem["code"] == "not-in-record") left_out.push_back(problem["where"]);
@@ -323,7 +327,7 @@ TEST(PackVersionRecord, NeedsALineOfTheListBesideTheFiles) {
   for (size_t files : {kMaxHashLines - 2, kMaxHashLines - 1}) {
     PackReport report;
     report.record = "version 1.00\n";
-    report.files.resize(files, {"f", "f", FileStatus::kNew, 0, {}, {}});
+    report.files.resize(files, {"f", "f", FileStatus::kNew, 0, {}, {}, false});
     CheckRecordFits(&report);
     std::vector<std::string> codes;
     for (const PackProblem& problem : report.problems) codes.push_back(problem.code);
@@ -352,6 +356,171 @@ TEST(PackVersionRecord, NoneWithoutOld) {
   EXPECT_EQ(trees.Read("update.sha256").find("update.versions"), std::string::npos);
   EXPECT_TRUE(run.json["old"].is_null());
   EXPECT_EQ(run.json["versions"], nlohmann::json::array());
+}
+
+// The record ends with the release, NEW_DIR's files, and the --user-data
+// patterns, each once, in the order given.
+TEST(PackVersionRecord, ListsTheReleaseAndTheUserData) {
+  VersionTrees trees({{"1.00", {{"game.exe", "1.00"}, {"config.ini", "c"}}}},
+                     {{"game.exe", "1.01"}, {"config.ini", "c2"}, {"save/slot.sav", "s"}});
+  PackRun run = trees.Pack({"--user-data", "save/", "--user-data", "config.ini", "--user-data",
+                            "save/", "--user-data", "*.ini"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  EXPECT_EQ(trees.Read("update.versions"),
+            "version 1.00\n" + Line("c", "config.ini") + Line("1.00", "game.exe") + "release\n" +
+                Line("c2", "config.ini") + Line("1.01", "game.exe") + Line("s", "save/slot.sav") +
+                "keep save/\nkeep config.ini\nkeep *.ini\n");
+  EXPECT_EQ(run.json["user_data"], (nlohmann::json{"save/", "config.ini", "*.ini"}));
+  EXPECT_EQ(run.json["release"], 3);
+  std::map<std::string, bool> user_data;
+  for (const auto& file : run.json["files"]) user_data[file["path"]] = file["user_data"];
+  EXPECT_EQ(user_data, (std::map<std::string, bool>{
+                           {"config.ini", true}, {"game.exe", false}, {"save/slot.sav", true}}));
+  PackRun human = RunPack({"--old", trees.root().dir() + "/1.00", trees.root().dir() + "/new",
+                           trees.root().dir() + "/human", "--user-data", "save/", "--user-data",
+                           "config.ini", "--user-data", "*.ini"});
+  EXPECT_NE(human.out.find("\nUser data, never replaced or removed (--user-data): save/, "
+                           "config.ini, *.ini\n"),
+            std::string::npos)
+      << human.out;
+  EXPECT_NE(human.out.find("\n  changed  config.ini (user data: installed only where the player "
+                           "has none)\n"),
+            std::string::npos)
+      << human.out;
+  // Without --user-data the record still lists the release.
+  VersionTrees plain({{"1.00", {{"game.exe", "1.00"}}}}, {{"game.exe", "1.01"}});
+  ASSERT_EQ(plain.Pack().exit_code, 0);
+  EXPECT_EQ(plain.Read("update.versions"),
+            "version 1.00\n" + Line("1.00", "game.exe") + "release\n" + Line("1.01", "game.exe"));
+}
+
+// What each version loses: its files that NEW_DIR lacks, spelled as the
+// record spells them, user data aside.
+TEST(PackVersionRecord, ReportsWhatEachVersionLoses) {
+  VersionTrees trees({{"1.00",
+                       {{"game.exe", "1.00"},
+                        {"Manual.TXT", "m"},
+                        {"old/intro.dat", "i0"},
+                        {"save/1.sav", "s"},
+                        {"slot.sav", "t"}}},
+                      {"1.01", {{"game.exe", "1.01"}, {"old/Intro.dat", "i1"}}},
+                      {"1.02", {{"game.exe", "1.02"}, {"manual.txt", "m"}}}},
+                     {{"game.exe", "1.03"}, {"manual.txt", "m"}});
+  PackRun run = trees.Pack({"--user-data", "save/", "--user-data", "*.sav"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::vector<std::vector<std::string>> loses;
+  for (const auto& version : run.json["versions"]) loses.push_back(version["loses"]);
+  EXPECT_EQ(loses,
+            (std::vector<std::vector<std::string>>{{"old/intro.dat"}, {"old/intro.dat"}, {}}));
+  EXPECT_EQ(run.json["removed"], (nlohmann::json{"old/intro.dat"}));
+  EXPECT_EQ(run.json["summary"]["removed"], 1);
+  std::vector<std::string> codes;
+  for (const auto& problem : run.json["problems"]) codes.push_back(problem["code"]);
+  EXPECT_EQ(codes, std::vector<std::string>{});
+  PackRun human =
+      RunPack({"--old", trees.root().dir() + "/1.00", "--old", trees.root().dir() + "/1.01",
+               "--old", trees.root().dir() + "/1.02", trees.root().dir() + "/new",
+               trees.root().dir() + "/human", "--user-data", "save/", "--user-data", "*.sav"});
+  ASSERT_EQ(human.exit_code, 0) << human.err;
+  EXPECT_NE(human.out.find(" 1 removed; "), std::string::npos) << human.out;
+  EXPECT_NE(human.out.find(":\n  1.00:\n    old\\intro.dat\n  1.01:\n    old\\intro.dat\n  "
+                           "1.02: none\n"),
+            std::string::npos)
+      << human.out;
+  VersionTrees nothing({{"1.00", {{"game.exe", "1.00"}}}}, {{"game.exe", "1.01"}, {"b", "b"}});
+  PackRun none = RunPack(
+      {"--old", nothing.root().dir() + "/1.00", nothing.root().dir() + "/new", nothing.medium()});
+  EXPECT_NE(none.out.find("\nNo version loses a file.\n"), std::string::npos) << none.out;
+}
+
+// A pattern is checked before anything is written, and one that matches no
+// file is warned about.
+TEST(PackVersionRecord, UserDataPatterns) {
+  VersionTrees trees({{"1.00", {{"game.exe", "1.00"}, {"old.cfg", "o"}}}},
+                     {{"game.exe", "1.01"}, {"data/a.ini", "a"}});
+  for (const char* bad : {"", "/save", "save//", "../save/", "save\\", "C:save", "a\tb"}) {
+    PackRun run = trees.Pack({"--user-data", bad});
+    EXPECT_EQ(run.exit_code, 2) << bad;
+    EXPECT_NE(run.err.find("is no pattern of files in the game folder"), std::string::npos)
+        << run.err;
+    std::string bytes;
+    EXPECT_FALSE(ReadFile(trees.medium() + "/update.ini", &bytes)) << bad;
+  }
+  PackRun no_old = RunPack({"--user-data", "save/", trees.root().dir() + "/new", trees.medium()});
+  EXPECT_EQ(no_old.exit_code, 2);
+  EXPECT_NE(no_old.err.find("--user-data needs --old"), std::string::npos) << no_old.err;
+  // Matching an old version's file or one of NEW_DIR is enough; matching
+  // is in the record's case.
+  PackRun run = trees.Pack({"--user-data", "old.cfg", "--user-data", "data/*.ini", "--user-data",
+                            "*.ini", "--user-data", "GAME.EXE", "--user-data", "save/"});
+  ASSERT_EQ(run.exit_code, 0) << run.out << run.err;
+  std::vector<std::string> unmatched;
+  for (const auto& problem : run.json["problems"]) {
+    EXPECT_EQ(problem["code"], "user-data-unmatched");
+    EXPECT_EQ(problem["severity"], "warning");
+    unmatched.push_back(problem["where"]);
+  }
+  EXPECT_EQ(unmatched, (std::vector<std::string>{"--user-data *.ini", "--user-data GAME.EXE",
+                                                 "--user-data save/"}));
+  // old.cfg is user data: not lost.
+  EXPECT_EQ(run.json["versions"][0]["loses"], nlohmann::json::array());
+}
+
+// The updater stages an update in ~update-stage inside the game folder and
+// removes that folder: a release that has one at the top cannot be packed.
+TEST(PackVersionRecord, StagingFolderNameIsRefused) {
+  const std::pair<Files, std::vector<std::string>> cases[] = {
+      {{{"~update-stage/x.dat", "x"}, {"~update-stage/y.dat", "y"}}, {"~update-stage"}},
+      {{{"~Update-Stage", "x"}}, {"~Update-Stage"}},
+      {{{"data/~update-stage/x.dat", "x"}}, {}},
+      {{{"~update-stages/x.dat", "x"}}, {}},
+  };
+  for (const auto& [files, refused] : cases) {
+    Files new_files = files;
+    new_files.push_back({"game.exe", "1.01"});
+    VersionTrees trees({{"1.00", {{"game.exe", "1.00"}}}}, new_files);
+    PackRun run = trees.Pack();
+    std::vector<std::string> where;
+    for (const auto& problem : run.json["problems"]) {
+      if (problem["code"] == "staging-name") where.push_back(problem["where"]);
+    }
+    EXPECT_EQ(where, refused) << run.json["problems"].dump(2);
+    EXPECT_EQ(run.exit_code, refused.empty() ? 0 : 1);
+  }
+  // Unchanged files count too: the release would hold them.
+  VersionTrees unchanged({{"1.00", {{"game.exe", "1.00"}, {"~UPDATE-STAGE/a", "a"}}}},
+                         {{"game.exe", "1.01"}, {"~UPDATE-STAGE/a", "a"}});
+  EXPECT_EQ(unchanged.Pack().exit_code, 1);
+  // An empty folder of that name as well.
+  VersionTrees empty({{"1.00", {{"game.exe", "1.00"}}}}, {{"game.exe", "1.01"}});
+  empty.root().Folder("new/~update-stage");
+  EXPECT_EQ(empty.Pack().exit_code, 1);
+}
+
+// The medium with update-check --game, which judges a folder as the updater
+// will: the player's changed files and settings stay, what the release
+// dropped goes where it is as released.
+TEST(PackVersionRecord, PlayersFilesStayAndDroppedOnesGo) {
+  VersionTrees trees({{"1.00",
+                       {{"game.exe", "1.00"},
+                        {"config.ini", "default"},
+                        {"manual.txt", "manual"},
+                        {"old/intro.dat", "intro"}}}},
+                     {{"game.exe", "1.01"}, {"config.ini", "default 1.01"}});
+  ASSERT_EQ(trees.Pack({"--user-data", "config.ini"}).exit_code, 0);
+  const std::string root = trees.root().dir() + "/";
+  trees.root().Write("player/game.exe", "1.00");
+  trees.root().Write("player/config.ini", "my settings, longer");
+  trees.root().Write("player/manual.txt", "my notes");
+  trees.root().Write("player/old/intro.dat", "intro");
+  CheckRun run = RunCheck({"--json", "--game", root + "player", trees.medium()});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  nlohmann::json game = nlohmann::json::parse(run.out)["game"];
+  EXPECT_EQ(game["verdict"], "update");
+  EXPECT_EQ(game["replace"], (nlohmann::json{"game.exe"}));
+  EXPECT_EQ(game["add"], nlohmann::json::array());
+  EXPECT_EQ(game["remove"], (nlohmann::json{"old/intro.dat"}));
+  EXPECT_EQ(game["keep"], (nlohmann::json{"config.ini", "manual.txt"}));
 }
 
 // A label names the version to the publisher's support desk: it must be
