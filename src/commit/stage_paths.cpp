@@ -1,6 +1,22 @@
 #include "commit/stage_paths.h"
 
 #include "text/format.h"
+#include "text/sjis.h"
+
+bool EntryInStageFolder(const char* entry) {
+  size_t end = 0;
+  while (entry[end] != '\0' && entry[end] != '\\' && entry[end] != '/') {
+    end += CharLength(entry + end);
+  }
+  while (end > 0 && (entry[end - 1] == '.' || entry[end - 1] == ' ')) --end;
+  if (end != sizeof kStageFolderName - 1) return false;
+  for (size_t i = 0; i < end; ++i) {
+    char c = entry[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kStageFolderName[i]) return false;
+  }
+  return true;
+}
 
 static const char* AreaName(StageArea area) {
   return area == kStageNew ? "new" : "old";

@@ -8,6 +8,12 @@
 // The staging folder's name in the game folder.
 constexpr char kStageFolderName[] = "~update-stage";
 
+// Whether entry (code page 932, relative) lies in the staging folder, as
+// Windows reads its first name: in any case, without the periods and spaces
+// that end it. The updater never copies such an entry: the staging would
+// overwrite or remove it.
+bool EntryInStageFolder(const char* entry);
+
 enum StageArea {
   kStageNew,  // the new files, at their entries' paths
   kStageOld,  // the game's files moved aside by a commit

@@ -11,6 +11,7 @@ enum CopyPathStatus {
   kCopyPathsReady,
   kEntryOutsideGameFolder,  // absolute, has a drive or colon, or climbs with dots
   kEntryNamesDevice,        // a name of it opens a device (AUX, NUL, COM1...)
+  kEntryInStageFolder,      // it lies in the folder the update is staged in
   kCopyPathTooLong,         // a path does not fit its buffer, or the root is unknown
 };
 

@@ -12,6 +12,7 @@
 #include "text/format.h"
 #include "text/texts.h"
 #include "ui/message_box.h"
+#include "versions/game_files.h"
 #include "win/file_holders.h"
 #include "win/long_path.h"
 #include "win/wide_text.h"
@@ -198,6 +199,16 @@ static CheckResult CheckFilesNotInUse() {
   while (NextEntry()) {
     wchar_t* wide = names.count < kListedNames ? in_use_paths[names.count] : beyond;
     if (ReadFacts(paths.dest_path).exists && InUse(paths.dest_path, wide)) AddName(&names, entry);
+  }
+  // The files the release dropped are moved aside by the commit too.
+  char dropped[1024];
+  size_t cursor = 0;
+  while (NextDroppedFile(&cursor, entry, sizeof entry)) {
+    wchar_t* wide = names.count < kListedNames ? in_use_paths[names.count] : beyond;
+    if (FormatText(dropped, sizeof dropped, "%s\\%s", install_dir, entry) &&
+        ReadFacts(dropped).exists && InUse(dropped, wide)) {
+      AddName(&names, entry);
+    }
   }
   if (names.count == 0) return kCheckPassed;
   FormatFilesInUse(names, in_use_paths, message, sizeof message);

@@ -3,20 +3,37 @@
 #include <string.h>
 #include <windows.h>
 
+#include "commit/journal.h"
+#include "copy/device_names.h"
 #include "settings/settings.h"
+#include "sort/index_sort.h"
 #include "text/format.h"
 #include "verify/medium_proof.h"
 #include "win/wide_text.h"
 
-// The record's versions and its file lines ordered by path, built once.
+// The record's versions and its file lines ordered by path, built once; the
+// release's lines follow the versions' in the same storage, which holds a
+// line of each.
 static VersionHeading headings[kMaxVersions];
 static size_t lines[kMaxVersionFileLines];
+static KeepPattern keep[kMaxKeepPatterns];
 static unsigned char carried_lines[kMaxVersionFileLines];
 static KnownVersions known;
 static Identification identification;
 static size_t uncarried_cursor;
 static UncarriedFile uncarried;
 static NameList* unknown_names;
+// The dropped files to remove, by their first line in the index; their
+// folders that the release no longer has, by the record offset of their
+// path and its length.
+static size_t removals[kMaxFiles];
+static size_t removal_count;
+constexpr size_t kFolderUnit = 4096;
+static_assert(kMaxListedPath < kFolderUnit, "a folder's length fits its unit");
+static size_t dropped_folders[kMaxFiles];
+static size_t dropped_folder_count;
+static bool folders_listed;
+
 // An uncarried path in the game folder's spelling, relative and joined.
 static char relative[kMaxListedPath + 1];
 static wchar_t wide[kMaxListedPath + 1];
@@ -33,7 +50,14 @@ bool IndexVersionRecord() {
   known.version_count = ListVersions(record, size, headings, kMaxVersions);
   known.lines = lines;
   known.line_count = IndexVersionFiles(record, size, lines, kMaxVersionFileLines);
-  return known.line_count <= kMaxVersionFileLines;
+  if (known.line_count > kMaxVersionFileLines) return false;
+  known.has_release = HasReleaseSection(record, size);
+  size_t room = kMaxVersionFileLines - known.line_count;
+  known.release_lines = lines + known.line_count;
+  known.release_count = ListReleaseFiles(record, size, lines + known.line_count, room);
+  known.keep = keep;
+  known.keep_count = ListKeepPatterns(record, size, keep, kMaxKeepPatterns);
+  return known.release_count <= room && known.keep_count <= kMaxKeepPatterns;
 }
 
 void StartJudging(NameList* unknown) {
@@ -41,6 +65,8 @@ void StartJudging(NameList* unknown) {
   ClearNameList(unknown);
   StartIdentification(&identification, &known, carried_lines);
   uncarried_cursor = 0;
+  removal_count = 0;
+  folders_listed = false;
 }
 
 void JudgeCarried(int entry, const GameFile& file) {
@@ -53,7 +79,8 @@ void JudgeCarried(int entry, const GameFile& file) {
   if (!spelled) path[0] = '\0';
   FileJudgement judged = JudgeCarriedFile(&identification, path, strlen(path), new_digest,
                                           spelled ? file.found : kFoundBlocked, file.digest);
-  if (judged == kFileNew) MarkAlreadyNew(entry);
+  // A rewritable file the player has is left as it is, as a new one is.
+  if (judged == kFileNew || judged == kFileKept) MarkAlreadyNew(entry);
   if (judged == kFileUnknown) AddName(unknown_names, name);
 }
 
@@ -85,8 +112,30 @@ bool NextUncarriedPath(const char* game_dir, char* path, size_t size) {
   return false;
 }
 
+bool UncarriedWantsBytes() {
+  return uncarried.dropped && !uncarried.kept;
+}
+
+// A commit moves a file by its game path, which a journal line must hold:
+// one that does not fit, or that names a device, stays where it is.
+static bool Removable() {
+  return JournalPathAcceptable(relative, strlen(relative)) && !EntryNamesDevice(relative) &&
+         removal_count < kMaxFiles;
+}
+
 void JudgeUncarried(const GameFile& file) {
-  FileJudgement judged = JudgeUncarriedFile(&identification, &uncarried, file.found, file.size);
+  FileJudgement judged;
+  if (UncarriedWantsBytes()) {
+    judged = JudgeDroppedFile(&identification, &uncarried, file.found, file.digest);
+    if (judged == kFileDropped && Removable()) {
+      removals[removal_count++] = uncarried.first;
+    } else if (judged == kFileDropped) {
+      // Kept after all: the game would never be found applied otherwise.
+      --identification.dropped_count;
+    }
+  } else {
+    judged = JudgeUncarriedFile(&identification, &uncarried, file.found, file.size);
+  }
   if (judged == kFileUnknown) AddName(unknown_names, relative);
 }
 
@@ -94,10 +143,82 @@ IdentifyOutcome GameVerdict() {
   return IdentificationOutcome(&identification);
 }
 
-bool NextDroppedFile(size_t*, char*, size_t) {
+static const char* PathOfLine(size_t position, size_t* length) {
+  VersionFile line;
+  ReadVersionFile(known.record, known.lines[position], &line);
+  *length = line.path_length;
+  return known.record + line.path_offset;
+}
+
+bool NextDroppedFile(size_t* cursor, char* out, size_t size) {
+  while (*cursor < removal_count) {
+    size_t length;
+    const char* path = PathOfLine(removals[(*cursor)++], &length);
+    if (FolderSpelling(path, length, out, size)) return true;
+  }
   return false;
 }
 
-bool NextDroppedFolder(size_t*, char*, size_t) {
+static const char* FolderText(size_t item, size_t* length) {
+  *length = item % kFolderUnit;
+  return known.record + item / kFolderUnit;
+}
+
+static size_t Depth(const char* text, size_t length) {
+  size_t depth = 0;
+  for (size_t i = 0; i < length; ++i) depth += text[i] == '/';
+  return depth;
+}
+
+// Deepest first, so that a folder is tried once the ones inside it are.
+static int FolderOrder(const void*, size_t a, size_t b) {
+  size_t a_length, b_length;
+  const char* a_text = FolderText(a, &a_length);
+  const char* b_text = FolderText(b, &b_length);
+  size_t a_depth = Depth(a_text, a_length);
+  size_t b_depth = Depth(b_text, b_length);
+  if (a_depth != b_depth) return a_depth > b_depth ? -1 : 1;
+  return ComparePaths(a_text, a_length, b_text, b_length);
+}
+
+// Every folder above a removed file that no file of the release lies in.
+static void ListDroppedFolders() {
+  dropped_folder_count = 0;
+  for (size_t i = 0; i < removal_count; ++i) {
+    size_t length;
+    const char* path = PathOfLine(removals[i], &length);
+    size_t offset = static_cast<size_t>(path - known.record);
+    for (size_t end = length; end > 0; --end) {
+      if (path[end - 1] != '/') continue;
+      size_t folder = end - 1;
+      if (ReleaseHasFolder(known.record, known.release_lines, known.release_count, path, folder)) {
+        break;
+      }
+      if (dropped_folder_count == kMaxFiles) return;
+      dropped_folders[dropped_folder_count++] = offset * kFolderUnit + folder;
+    }
+  }
+  SortIndex(dropped_folders, dropped_folder_count, FolderOrder, nullptr);
+  size_t kept = 0;
+  for (size_t i = 0; i < dropped_folder_count; ++i) {
+    if (kept == 0 || FolderOrder(nullptr, dropped_folders[kept - 1], dropped_folders[i]) != 0) {
+      dropped_folders[kept++] = dropped_folders[i];
+    }
+  }
+  dropped_folder_count = kept;
+}
+
+bool NextDroppedFolder(size_t* cursor, char* out, size_t size) {
+  if (*cursor == 0 && !folders_listed) {
+    ListDroppedFolders();
+    folders_listed = true;
+  }
+  while (*cursor < dropped_folder_count) {
+    size_t length;
+    const char* text = FolderText(dropped_folders[(*cursor)++], &length);
+    if (FolderSpelling(text, length, out, size) && JournalPathAcceptable(out, strlen(out))) {
+      return true;
+    }
+  }
   return false;
 }

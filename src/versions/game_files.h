@@ -30,7 +30,11 @@ void JudgeCarried(int entry, const GameFile& file);
 // page 932) in path; false when none is left. StartJudging and every
 // JudgeCarried come first.
 bool NextUncarriedPath(const char* game_dir, char* path, size_t size);
-// The file NextUncarriedPath gave last, sized.
+// Whether the file NextUncarriedPath gave last is judged by its bytes: the
+// release dropped it, and it is removed only when they are a release's.
+bool UncarriedWantsBytes();
+// The file NextUncarriedPath gave last, sized, and hashed when it wants its
+// bytes.
 void JudgeUncarried(const GameFile& file);
 
 // The outcome once every file was judged.

@@ -1,5 +1,7 @@
 #include "versions/identify_dialog.h"
 
+#include <string.h>
+
 #include "run/run_state.h"
 #include "copy/chunked_copy.h"
 #include "copy/copy_dialog.h"
@@ -116,6 +118,29 @@ static bool ReadCarried(HWND dialog, int index) {
   return true;
 }
 
+// Hashing a file the release dropped: the bar is over the carried files'
+// bytes, so only the messages are pumped.
+static bool PumpBetweenChunks(void* context, unsigned long long) {
+  PumpMessages(static_cast<HWND>(context));
+  return !ended;
+}
+
+// A file the release dropped, hashed: it is removed only when its bytes are
+// a release's. False when the close box stopped it. One held by another
+// program is named as a carried one is: the commit could not move it.
+static bool ReadDropped(HWND dialog) {
+  CopyOutcome outcome = HashFile(wide, PumpBetweenChunks, dialog, file.digest);
+  if (outcome == kCopyStopped) return false;
+  DWORD error = GetLastError();
+  if (outcome == kCopyFailed &&
+      (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
+    if (in_use.count < kListedNames) CopyWide(in_use_paths[in_use.count], wide);
+    AddName(&in_use, paths.dest_path + strlen(install_dir) + 1);
+  }
+  if (outcome != kCopyDone) file.found = kFoundBlocked;
+  return true;
+}
+
 static void StartIdentify(HWND dialog);
 
 // Retry starts the whole pass again; Cancel ends the run, nothing written.
@@ -138,6 +163,7 @@ static bool IdentifyNextFile(HWND dialog) {
   }
   if (NextUncarriedPath(install_dir, paths.dest_path, sizeof paths.dest_path)) {
     Look(paths.dest_path);
+    if (UncarriedWantsBytes() && file.found == kFoundFile && !ReadDropped(dialog)) return false;
     JudgeUncarried(file);
     return true;
   }

@@ -90,6 +90,29 @@ TEST(CopyPaths, PathsThatDoNotFitAreFailuresNotCuts) {
             kCopyPathTooLong);
 }
 
+// The staging folder is the updater's own: an entry in it would be
+// overwritten by the staging or removed with it.
+TEST(CopyPaths, EntriesInTheStagingFolderAreRefused) {
+  struct Case {
+    const char* entry;
+    CopyPathStatus status;
+  };
+  const Case cases[] = {
+      {"~update-stage\\a.dat", kEntryInStageFolder},
+      {"~UPDATE-STAGE/new/a.dat", kEntryInStageFolder},
+      {"~update-stage. .\\a.dat", kEntryInStageFolder},
+      {"~update-stage", kEntryInStageFolder},
+      {"~update-stages\\a.dat", kCopyPathsReady},
+      {"data\\~update-stage\\a.dat", kCopyPathsReady},
+      {"~update-stag\\a.dat", kCopyPathsReady},
+      {"\x81\x60update-stage\\a.dat", kCopyPathsReady},
+  };
+  for (const Case& c : cases) {
+    CopyPaths paths;
+    EXPECT_EQ(BuildCopyPaths("C:\\M", "GAME", "D:\\G", c.entry, &paths), c.status) << c.entry;
+  }
+}
+
 }  // namespace
 
 #include "copy/temp_name.h"

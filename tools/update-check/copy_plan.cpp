@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "copy/copy_paths.h"
+#include "commit/stage_paths.h"
 #include "copy/device_names.h"
 #include "cp932_text.h"
 #include "medium_files.h"
@@ -89,6 +90,12 @@ void PlanCopy(const std::string& dir, CheckReport* report) {
                      (device == name ? " is a name" : " holds the name " + Quoted(device)) +
                      " that Windows opens as a device, not as a file: the updater refuses to "
                      "copy it");
+    } else if (status == kEntryInStageFolder) {
+      item.refused = true;
+      AddProblem(report, line, Severity::kError, "staging-name",
+                 Quoted(name) + " lies in " + kStageFolderName +
+                     ", the folder where the updater stages an update and which it removes "
+                     "when the update ends: the updater refuses to copy it");
     } else if (status == kCopyPathsReady) {
       item.source = paths.source_path + strlen(kMediumStandIn) + 1;
       MediumEntry found = FindOnMedium(dir, item.source, nullptr);
@@ -104,13 +111,6 @@ void PlanCopy(const std::string& dir, CheckReport* report) {
                    Quoted(name) + " is to be copied from " + DecodeCp932(item.source) +
                        ", which is a folder, not a file");
       }
-    }
-    std::vector<std::string> names = SplitCp932Path(name);
-    if (!item.refused && !names.empty() && IsStagingFolderName(DecodeCp932(names[0]))) {
-      AddProblem(report, line, Severity::kError, "staging-name",
-                 Quoted(name) + " lies in " + kStagingFolderName +
-                     ", the folder where the updater stages an update and which it removes "
-                     "when the update ends: the file would not stay in the game folder");
     }
     report->copy.push_back(item);
     ++next;

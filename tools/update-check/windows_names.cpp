@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "commit/stage_paths.h"
 #include "text/case_fold.h"
 
 bool IsWindowsName(const std::string& name) {
@@ -73,9 +74,7 @@ std::string WindowsCaseKey(const std::string& utf8) {
   return key;
 }
 
-const char kStagingFolderName[] = "~update-stage";
-
 bool IsStagingFolderName(const std::string& name) {
   size_t end = name.find_last_not_of(". ");
-  return end != std::string::npos && WindowsCaseKey(name.substr(0, end + 1)) == kStagingFolderName;
+  return end != std::string::npos && WindowsCaseKey(name.substr(0, end + 1)) == kStageFolderName;
 }

@@ -20,10 +20,6 @@ std::string WindowsCaseKey(const std::string& utf8);
 // every period and space at its end. "." and ".." stay as they are.
 std::string WindowsOpenedName(std::string name, bool last);
 
-// The folder the updater stages an update in, inside the game folder, and
-// removes when the update ends.
-extern const char kStagingFolderName[];
-
 // Whether Windows takes name (UTF-8, one name) for the staging folder: in
 // any case, and with the periods and spaces at its end that Windows drops.
 bool IsStagingFolderName(const std::string& name);

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "commit/stage_paths.h"
 #include "copy/copy_paths.h"
 #include "copy/device_names.h"
 #include "copy/temp_name.h"
@@ -336,7 +337,7 @@ void CheckStagingName(const Tree& new_tree, PackReport* report) {
     std::string top = path.substr(0, path.find('/'));
     if (!IsStagingFolderName(top) || !reported.insert(top).second) continue;
     AddPackProblem(report, top, Severity::kError, "staging-name",
-                   std::string("the updater stages an update in the folder ") + kStagingFolderName +
+                   std::string("the updater stages an update in the folder ") + kStageFolderName +
                        " of the game folder and removes it when the update ends: nothing of the "
                        "game can lie there");
   }

@@ -154,8 +154,7 @@ std::vector<Case> Cases() {
        {{6, kE, "staging-name"},
         {7, kE, "staging-name"},
         {8, kE, "staging-name"},
-        {11, kE, "staging-name"},
-        {11, kE, "source-is-folder"}},
+        {11, kE, "staging-name"}},
        1},
       {"value_cut",
        "#TITLE " + Repeat('t', 100) + "\n#TITLE_OLD " + Repeat('o', 99) + "\n#INSTALL_LST\n[" +
