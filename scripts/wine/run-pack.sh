@@ -268,13 +268,12 @@ code=0
 "$WINE" "$DRIVER" "$(windows_path "$WORK/medium/update.exe")" "$(windows_path "$WORK/medium")" \
   "$TITLE" || code=$?
 [ "$code" = 0 ] || fail "the update did not run to its completion message"
-# The new tree over the old one: the old tree's files that the new one
-# lacks stay, since an update cannot remove files.
+# The new tree exactly: the old tree's files that the new one lacks are
+# removed, and the folder they leave empty with them.
 EXPECTED=$WORK/expected
-cp -r "$OLD" "$EXPECTED"
-cp -r "$NEW/." "$EXPECTED/"
+cp -r "$NEW" "$EXPECTED"
 if ! diff -r "$EXPECTED" "$GAME" >"$WORK/game.diff"; then
-  fail "the game folder is not the new tree plus the removed files:"
+  fail "the game folder is not the new tree:"
   cat "$WORK/game.diff"
 fi
 [ -e "$GAME/new1/new2/deep.dat" ] || fail "the file two new folder levels deep is missing"
@@ -388,10 +387,11 @@ code=0
 "$WINE" "$DRIVER" "$(windows_path "$WORK/versions-medium/update.exe")" \
   "$(windows_path "$WORK/versions-medium")" "$TITLE" || code=$?
 [ "$code" = 0 ] || fail "the update of 1.00 did not run to its completion message"
-cp -r "$VERSIONS/game-1.00" "$WORK/expected-1.00"
-cp -r "$VERSIONS/game-1.02/." "$WORK/expected-1.00/"
+# 1.02 exactly, but for Save/, the game's own (--user-data), which stays.
+cp -r "$VERSIONS/game-1.02" "$WORK/expected-1.00"
+put "$WORK/expected-1.00/Save/only-1.00.dat" "removed in 1.01"
 diff -r "$WORK/expected-1.00" "$V100_GAME" >"$WORK/game-1.00.diff" ||
-  fail "1.00 updated is not 1.02 plus the removed file: $(cat "$WORK/game-1.00.diff")"
+  fail "1.00 updated is not 1.02 with its user data: $(cat "$WORK/game-1.00.diff")"
 
 echo "=== a game of today: thousands of files, long Japanese paths, some near the longest"
 # Paths of 40 to 259 bytes in code page 932 (an entry's longest), each name
