@@ -8,7 +8,6 @@
 #include "commit/journal_file.h"
 #include "commit/stage_folder.h"
 #include "commit/stage_paths.h"
-#include "copy/copy_dialog.h"
 #include "copy/copy_paths.h"
 #include "copy/entry_folders.h"
 #include "copy/medium.h"

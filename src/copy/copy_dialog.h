@@ -3,10 +3,6 @@
 // dialog answers. proceed is 1 only when the game holds the new release.
 #pragma once
 
-#include <stdint.h>
 #include <windows.h>
-
-// The entries the copy selects from the file list: types 0 to 7.
-constexpr uint32_t kCopyMask = 0xFF;
 
 INT_PTR CALLBACK CopyDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "run/run_state.h"
-#include "copy/copy_dialog.h"
 #include "copy/copy_paths.h"
 #include "copy/medium.h"
 #include "preflight/preflight_text.h"

@@ -11,6 +11,8 @@ constexpr int kMaxFiles = 65536;
 // The longest path an entry holds, in code page 932 bytes.
 constexpr size_t kMaxEntryLength = 259;
 constexpr uint32_t kNoTypeFlag = 0x80000000u;
+// The entries an update copies: those listed under file types 0 to 7.
+constexpr uint32_t kCopyMask = 0xFF;
 
 struct FileEntry {
   char name[kMaxEntryLength + 1];  // path relative to the source folder and to the game folder

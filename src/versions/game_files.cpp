@@ -3,7 +3,7 @@
 #include <string.h>
 #include <windows.h>
 
-#include "commit/journal.h"
+#include "copy/copy_paths.h"
 #include "copy/device_names.h"
 #include "settings/settings.h"
 #include "sort/index_sort.h"
@@ -119,8 +119,8 @@ bool UncarriedWantsBytes() {
 // A commit moves a file by its game path, which a journal line must hold:
 // one that does not fit, or that names a device, stays where it is.
 static bool Removable() {
-  return JournalPathAcceptable(relative, strlen(relative)) && !EntryNamesDevice(relative) &&
-         removal_count < kMaxFiles;
+  return strlen(relative) <= kMaxEntryLength && IsEntryInsideGameFolder(relative) &&
+         !EntryNamesDevice(relative) && removal_count < kMaxFiles;
 }
 
 void JudgeUncarried(const GameFile& file) {
@@ -216,9 +216,7 @@ bool NextDroppedFolder(size_t* cursor, char* out, size_t size) {
   while (*cursor < dropped_folder_count) {
     size_t length;
     const char* text = FolderText(dropped_folders[(*cursor)++], &length);
-    if (FolderSpelling(text, length, out, size) && JournalPathAcceptable(out, strlen(out))) {
-      return true;
-    }
+    if (FolderSpelling(text, length, out, size) && strlen(out) <= kMaxEntryLength) return true;
   }
   return false;
 }

@@ -4,7 +4,6 @@
 
 #include "run/run_state.h"
 #include "copy/chunked_copy.h"
-#include "copy/copy_dialog.h"
 #include "copy/copy_paths.h"
 #include "copy/copy_progress.h"
 #include "copy/medium.h"
