@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "copy/step_pace.h"
 #include "file_holder.h"
 #include "scenario.h"
 #include "snapshot.h"
@@ -70,25 +71,26 @@ const Tree kSmallNew = {
 constexpr int kSmallRenames = 3 * 2 + 2;
 
 // Several hundred changed files in folders, each with bytes of its own, so
-// that staging takes a while and a mixed-up file shows.
+// that staging takes a while and a mixed-up file shows. A new file is longer
+// than its old one, so that its size alone tells which it is.
 constexpr int kManyFiles = 300;
 
 std::wstring ManyEntry(int i) {
   return L"d" + std::to_wstring(i % 6) + L"\\f" + std::to_wstring(1000 + i) + L".dat";
 }
 
-Tree ManyFiles(const std::string& version) {
+Tree ManyFiles(const std::string& version, size_t longer) {
   Tree tree;
   for (int i = 0; i < kManyFiles; ++i) {
     std::string bytes = version + " " + std::to_string(i) + " ";
-    bytes.append(300 + (i * 53) % 3000, static_cast<char>('a' + i % 26));
+    bytes.append(300 + (i * 53) % 3000 + longer, static_cast<char>('a' + i % 26));
     tree[ManyEntry(i)] = bytes;
   }
   return tree;
 }
 
-const Tree kManyOld = ManyFiles("1.00");
-const Tree kManyNew = ManyFiles("1.01");
+const Tree kManyOld = ManyFiles("1.00", 0);
+const Tree kManyNew = ManyFiles("1.01", 16);
 
 class CommitTest : public UpdateRun {
  protected:
@@ -226,20 +228,31 @@ class CommitTest : public UpdateRun {
 
   // Frozen amid the staging of the many files: some staged, the last ones
   // not yet, and the commit not begun. The list holds them in the order of
-  // their names, as kManyNew does. Each attempt starts from the old release,
-  // and *before is what the game folder held when the last one started.
+  // their names, as kManyNew does. A copy that writes the game's files as it
+  // goes, as updaters before the staging did, is caught amid them too (each
+  // new file has a size of its own), so that a case fails on it for what it
+  // leaves, not for want of a moment to act. Each attempt starts from the
+  // old release, and *before is what the game folder held when the last one
+  // started.
   HWND FreezeAmidStaging(Snapshot* before) {
     Install(kManyOld);
     *before = TakeSnapshot(game_);
     std::vector<std::wstring> order;
     for (const auto& [entry, bytes] : kManyNew) order.push_back(entry);
-    const std::wstring first = Staged(order.front());
-    const std::wstring started = Staged(order[kManyFiles / 10]);
-    const size_t started_size = kManyNew.at(order[kManyFiles / 10]).size();
-    const std::wstring late = Staged(order[kManyFiles - 2]);
+    const std::wstring first = order.front();
+    const std::wstring started = order[kManyFiles / 10];
+    const std::wstring late = order[kManyFiles - 2];
+    auto is_new = [&](const std::wstring& path, const std::wstring& entry) {
+      return FileSize(path) == kManyNew.at(entry).size();
+    };
     return StartAndFreezeAmidCopy(
-        [&] { return FileSize(started) == started_size; },
-        [&] { return Exists(first) && !Exists(late) && !Exists(Journal()); },
+        [&] { return is_new(Staged(started), started) || is_new(Dest(started), started); },
+        [&] {
+          bool staging = Exists(Staged(first)) && !Exists(Staged(late)) && !Exists(Journal());
+          bool copying =
+              !Exists(Stage()) && is_new(Dest(started), started) && !is_new(Dest(late), late);
+          return staging || copying;
+        },
         [&] {
           Install(kManyOld);
           *before = TakeSnapshot(game_);
@@ -376,6 +389,37 @@ TEST_F(HeldAtCommitTest, RetryOnceLetGoLeavesTheNewReleaseExactly) {
   ASSERT_TRUE(WaitGone(box_.window, kWaitMs));
   ExpectCompletion();
   ExpectGameHolds(kSmallNew);
+}
+
+// The close box amid the commit: update_crash.exe waits after its third
+// rename (data\a.dat aside, its new one in, data\b.dat aside) until the
+// close is queued. The wait uses up the step's time, so the close comes
+// before the next step: the renames are undone, the run ends without a box,
+// and the game is exactly as it was.
+TEST_F(CommitTest, CloseBoxAmidTheCommitLeavesTheOldReleaseExactly) {
+  Pack(kSmallOld, kSmallNew);
+  Install(kSmallOld);
+  const Snapshot before = TakeSnapshot(game_);
+  const std::wstring go = root_ + L"\\go";
+  ASSERT_TRUE(SetEnvironmentVariableW(L"UPDATE_PAUSE_AT", L"3"));
+  ASSERT_TRUE(SetEnvironmentVariableW(L"UPDATE_PAUSE_UNTIL", go.c_str()));
+  StartCrashBuild();
+  SetEnvironmentVariableW(L"UPDATE_PAUSE_AT", nullptr);
+  SetEnvironmentVariableW(L"UPDATE_PAUSE_UNTIL", nullptr);
+  const std::wstring aside = Stage() + L"\\old\\data\\b.dat";
+  ASSERT_TRUE(WaitUntil([&] { return Exists(aside) && !Exists(Dest(L"data\\b.dat")); }, kWaitMs))
+      << "the commit did not reach its third rename; windows:\n"
+      << DescribeWindows(program_.pid);
+  HWND copy = FindWindowOf(program_.pid, Kind::kCopy);
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(PressCloseBox(copy));
+  // The step began before its first rename: five times its budget later,
+  // it ends with the line under way.
+  Sleep(static_cast<DWORD>(5 * kStepBudgetMs));
+  ASSERT_TRUE(WriteBytes(go, ""));
+  // A message box would keep the program from ending.
+  ExpectExitCode1();
+  ExpectUnchanged(before);
 }
 
 // The close box amid the staging of several hundred files: the run ends
