@@ -202,10 +202,12 @@ printf 'game 1.00' >"$WINEPREFIX/drive_c/handmade-game/game.exe"
 printf 'altered data' >"$work/handmade/GAME/data/new.dat"
 "$WINE" "$DRIVER" "$MEDIUM\\update.exe" "$MEDIUM" 手作り 'GAME\data\new.dat' ||
   fail "the bound and signed update.exe did not refuse the altered file as damaged"
-[ "$(cat "$WINEPREFIX/drive_c/handmade-game/game.exe")" = "game 1.01" ] ||
-  fail "the file that was not altered was not copied"
-[ ! -e "$WINEPREFIX/drive_c/handmade-game/data/new.dat" ] || fail "the altered file was installed"
-echo "run-sign: a file altered after binding and signing is refused during the copy"
+# The update as a whole is refused: the game as it was, nothing staged left.
+[ "$(cd "$WINEPREFIX/drive_c/handmade-game" && find . | sort)" = "$(printf '.\n./game.exe')" ] ||
+  fail "the game folder holds more than it did: $(cd "$WINEPREFIX/drive_c/handmade-game" && find .)"
+[ "$(cat "$WINEPREFIX/drive_c/handmade-game/game.exe")" = "game 1.00" ] ||
+  fail "game.exe was replaced by an update that was refused"
+echo "run-sign: a file altered after binding and signing is refused during the copy; the game stays as it was"
 
 # The publisher's order: pack (which binds the medium's update.exe to its
 # update.sha256), then sign. The signature must verify, still cover the

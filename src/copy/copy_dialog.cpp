@@ -377,6 +377,16 @@ static void CloseCopy(HWND dialog) {
   DropUpdate(dialog);
 }
 
+// Windows may end the process as soon as this returns: no further step
+// starts, and a staging under way goes now, the file on its way included
+// (it is shared for deletion), rather than wait in the game folder for the
+// next run. A commit under way is left to its journal.
+static void EndForSession(HWND dialog) {
+  bool staging = phase == kStaging;
+  EndCopy(dialog, 0);
+  if (staging) RemoveStageFolder(install_dir);
+}
+
 INT_PTR CALLBACK CopyDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_INITDIALOG:
@@ -386,8 +396,8 @@ INT_PTR CALLBACK CopyDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lpa
     case WM_TIMER:
       RequestStep(dialog);
       return FALSE;
-    case WM_ENDSESSION:  // Windows may end the process once this returns
-      if (wparam) EndCopy(dialog, 0);
+    case WM_ENDSESSION:  // the user logs off or the system shuts down
+      if (wparam) EndForSession(dialog);
       return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wparam)) {

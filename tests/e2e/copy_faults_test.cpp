@@ -1,10 +1,12 @@
 // Faults during the copy: a full disk, a file another program holds open, a
 // missing or vanished source, a run killed mid-file, read-only files and a
-// folder where a file should be. After each the game's old files must be as
-// they were, nothing outside the game folder may have changed, and no
-// temporary copy may be left. The suite ends with a table of what each case
-// showed. Run by scripts/wine/run-copy-faults.sh, which also provides the
-// small drive that the full-disk case needs.
+// folder where a file should be. The update is staged beside the game and
+// committed at once, so after each the game's old files must be as they
+// were (or, where the update went through, every one new), nothing outside
+// the game folder may have changed, and neither the staging nor a temporary
+// copy may be left. The suite ends with a table of what each case showed.
+// Run by scripts/wine/run-copy-faults.sh, which also provides the small
+// drive that the full-disk case needs.
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
@@ -153,8 +155,9 @@ class CopyFaultTest : public UpdateRun {
 
   // Everything the checks compare with afterwards. outside lists the trees
   // that must not change (the one holding the game folder, the medium).
+  // The staging of a run under way is the run's, not the game's.
   void Remember() {
-    game_before_ = TakeSnapshot(game_);
+    game_before_ = TakeSnapshot(game_, Stage());
     ASSERT_FALSE(game_before_.empty());
     if (outside_.empty()) outside_.push_back(root_);
     outside_before_.clear();
@@ -224,30 +227,14 @@ class CopyFaultTest : public UpdateRun {
       ADD_FAILURE() << "outside the game folder: " << change;
     std::vector<std::wstring> temps = TempFiles();
     for (const std::wstring& temp : temps) ADD_FAILURE() << "temporary copy left: " << Utf8(temp);
+    bool staging_left = Exists(Stage());
+    EXPECT_FALSE(staging_left) << "the staging was left";
     std::string failed = failed_.empty() ? "nothing" : cause + ": " + failed_;
     if (!temps.empty()) failed += " (temporary copy left)";
+    if (staging_left) failed += " (staging left)";
     Rows().push_back({scenario_, failed, YesNo(intact), YesNo(!outside.empty())});
     recorded_ = true;
   }
-
-  // A first entry whose old file is read-only, so that its copy fails after
-  // the checks before the copy have passed: its failure box holds the run
-  // while a case brings about the fault that those checks could not see.
-  void PutPause() {
-    PutOld(kPause, "old pause");
-    ASSERT_TRUE(SetFileAttributesW(Dest(kPause).c_str(), FILE_ATTRIBUTE_READONLY));
-    PutSource(kPause, "new pause");
-  }
-
-  // Waits for the pause entry's failure box and leaves it open.
-  MessageBoxView AwaitPause() {
-    MessageBoxView box = AwaitMessage();
-    EXPECT_EQ(Utf8(box.text), Utf8(CopyFailedText(Source(kPause), Dest(kPause))));
-    failed_ = Utf8(kPause);
-    return box;
-  }
-
-  static constexpr wchar_t kPause[] = L"pause.dat";
 
   void Skip(const std::string& reason) {
     Rows().push_back({scenario_, "skipped: " + reason, "-", "-"});
@@ -262,10 +249,12 @@ class CopyFaultTest : public UpdateRun {
   Snapshot outside_before_;
 };
 
-// Under Wine, CopyFileW onto an existing file on a full disk used to leave it
-// cut off at the bytes that fit.
-TEST_F(CopyFaultTest, DiskFullPartWayThroughAFile) {
-  scenario_ = "disk full part way through a file";
+// The disk fills while the update is staged: the staging goes, and with
+// it the room it took, and the game is as it was. (Under Wine, CopyFileW
+// onto an existing file on a full disk used to leave it cut off at the
+// bytes that fit.)
+TEST_F(CopyFaultTest, DiskFullAmidTheStaging) {
+  scenario_ = "disk full amid the staging";
   std::wstring drive = GetEnv(kSmallDriveVariable);
   if (drive.empty()) {
     // The script says why it made no drive (not root, or the mount failed).
@@ -279,122 +268,126 @@ TEST_F(CopyFaultTest, DiskFullPartWayThroughAFile) {
   ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), &free_bytes, nullptr, nullptr));
   ASSERT_LT(free_bytes.QuadPart, 64ull << 20) << "drive " << Utf8(drive) << " is not a small one";
   game_ = drive + L"\\" + name_;
-  DeleteTree(game_);
-  ASSERT_TRUE(MakeFolders(game_));
   outside_ = {root_, drive};
 
   const std::string old_big = Pattern("old big", 100 << 10);
-  PutPause();
-  PutOld(L"first.dat", "old first");
-  PutOld(L"big.dat", old_big);
-  PutOld(L"last.dat", "old last");
-  PutOld(L"keep.dat", Pattern("keep", 20 << 10));
-  const std::string new_first = Pattern("new first", 8 << 10);
-  const std::string new_last = Pattern("new last", 8 << 10);
-  WriteSettings({L"[SYSTEM]", kPause, L"first.dat", L"big.dat", L"last.dat"});
-  PutSource(L"first.dat", new_first);
+  auto put_game = [&] {
+    DeleteTree(game_);
+    ASSERT_TRUE(MakeFolders(game_));
+    PutOld(L"first.dat", "old first");
+    PutOld(L"big.dat", old_big);
+    PutOld(L"last.dat", "old last");
+    PutOld(L"keep.dat", Pattern("keep", 20 << 10));
+  };
+  put_game();
+  WriteSettingsAfterLead({L"first.dat", L"big.dat", L"last.dat"});
+  PutSource(L"first.dat", Pattern("new first", 8 << 10));
   PutSource(L"big.dat", old_big);
-  PutSource(L"last.dat", new_last);
+  PutSource(L"last.dat", Pattern("new last", 8 << 10));
   WriteRecord(game_);
 
   // The checks before the copy find room for it; the source then grows
-  // beyond the free space while the pause holds the run.
-  StartUpdate();
-  MessageBoxView pause = AwaitPause();
+  // beyond the free space while the run is frozen.
+  HWND copy = FreezeBefore(L"big.dat", put_game);
+  ASSERT_TRUE(copy);
   ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), &free_bytes, nullptr, nullptr));
   const size_t big_size = static_cast<size_t>(free_bytes.QuadPart) + (512 << 10);
   ASSERT_GT(big_size, old_big.size());
   PutSource(L"big.dat", Pattern("new big", big_size));
   Remember();
-  Dismiss(pause);
+  ASSERT_TRUE(Thaw(program_));
   ExpectCopyFailure(L"big.dat");
-  ExpectIncomplete(2);
-  ExpectContent(L"first.dat", new_first);
-  ExpectContent(L"last.dat", new_last);
-  Conclude("disk full", {L"first.dat", L"last.dat"});
+  ExpectExitCode1();
+  Conclude("disk full", {});
   DeleteTree(game_);
 }
 
+// Taken by another program after the checks before the copy, while the
+// update is staged: the commit finds it, undoes what it did and asks.
+// Cancel ends the run with the game as it was.
 TEST_F(CopyFaultTest, DestinationHeldOpenByAnotherProgram) {
   scenario_ = "destination held open (no sharing)";
-  PutPause();
-  PutOld(L"a.dat", "old A");
-  PutOld(L"b.dat", "old B");
-  WriteSettings({L"[SYSTEM]", kPause, L"a.dat", L"b.dat"});
+  auto put_game = [&] {
+    PutOld(L"a.dat", "old A");
+    PutOld(L"b.dat", "old B");
+  };
+  put_game();
+  WriteSettingsAfterLead({L"a.dat", L"b.dat"});
   PutSource(L"a.dat", "new A");
   PutSource(L"b.dat", "new B");
   WriteRecord(game_);
   Remember();
 
-  // Opened by the other program after the checks before the copy.
-  StartUpdate();
-  MessageBoxView pause = AwaitPause();
+  HWND copy = FreezeBefore(L"a.dat", put_game);
+  ASSERT_TRUE(copy);
   FileHolder holder;
   ASSERT_TRUE(holder.Hold(Dest(L"a.dat"))) << "hold_file.exe did not open a.dat";
-  Dismiss(pause);
-  ExpectCopyFailure(L"a.dat");
-  EXPECT_TRUE(holder.Holding()) << "the file was let go before the copy was tried";
-  ExpectIncomplete(2);
+  ASSERT_TRUE(Thaw(program_));
+  MessageBoxView box = AwaitMessage();
+  EXPECT_EQ(Utf8(box.text), Utf8(L"次のファイルが使用中のため更新できません。\na.dat\n"
+                                 L"ゲームを終了してから「再試行」を押してください。"));
+  EXPECT_EQ(Utf8(box.caption), Utf8(kCaptionFailed));
+  EXPECT_TRUE(box.owner != nullptr && box.owner == copy) << "owned by FILECOPY";
+  EXPECT_TRUE(holder.Holding()) << "the file was let go before the commit was tried";
+  failed_ = "a.dat (at the commit)";
+  ASSERT_TRUE(PostCommand(box.window, IDCANCEL));
+  ExpectExitCode1();
   EXPECT_TRUE(holder.Release());
-  ExpectContent(L"b.dat", "new B");
-  Conclude("in use", {L"b.dat"});
+  Conclude("in use", {});
 }
 
+// Gone from the medium after the checks before the copy, the medium's
+// folder still there.
 TEST_F(CopyFaultTest, SourceMissing) {
   scenario_ = "source missing";
   const std::wstring missing = L"データ\\欠品.dat";
-  PutPause();
   PutOld(missing, "old data");
   PutOld(L"b.dat", "old B");
-  WriteSettings({L"[SYSTEM]", kPause, L"[DATA]", missing, L"b.dat"});
+  WriteSettingsAfterLead({L"[DATA]", missing, L"b.dat"});
   PutSource(missing, "new data");
   PutSource(L"b.dat", "new B");
   WriteRecord(game_);
 
-  // Gone after the checks before the copy, the medium's folder still there.
-  StartUpdate();
-  MessageBoxView pause = AwaitPause();
+  HWND copy = FreezeBefore(missing, [&] { PutSource(missing, "new data"); });
+  ASSERT_TRUE(copy);
   ASSERT_TRUE(DeleteFileW(Source(missing).c_str()));
   Remember();
-  Dismiss(pause);
+  ASSERT_TRUE(Thaw(program_));
   ExpectCopyFailure(missing);
-  ExpectIncomplete(2);
-  ExpectContent(L"b.dat", "new B");
-  Conclude("no source", {L"b.dat"});
+  ExpectExitCode1();
+  Conclude("no source", {});
 }
 
-// The medium taken away part way: the pause holds the run while the source
-// folder goes; then one box, and the end of the copy.
+// The medium taken away amid the staging: its folder goes at once, whatever
+// file the frozen run holds open in it. Then one box, and the end.
 TEST_F(CopyFaultTest, SourceFolderRemovedWhileTheDialogRuns) {
   scenario_ = "source folder removed mid-run";
-  PutPause();
   PutOld(L"a.dat", "old A");
   PutOld(L"sub\\b.dat", "old B");
-  WriteSettings({L"[SYSTEM]", kPause, L"a.dat", L"sub\\b.dat"});
+  WriteSettingsAfterLead({L"a.dat", L"sub\\b.dat"});
   PutSource(L"a.dat", "new A");
   PutSource(L"sub\\b.dat", "new B");
   WriteRecord(game_);
 
-  StartUpdate();
-  MessageBoxView pause = AwaitPause();
+  HWND copy = FreezeBefore(L"a.dat", [] {});
+  ASSERT_TRUE(copy);
   const std::wstring source_folder = medium_ + L"\\GAME";
-  DeleteTree(source_folder);
+  ASSERT_TRUE(MoveFileW(source_folder.c_str(), (medium_ + L"\\taken").c_str())) << GetLastError();
   ASSERT_FALSE(Exists(source_folder));
   Remember();
-  Dismiss(pause);
+  ASSERT_TRUE(Thaw(program_));
   MessageBoxView box = AwaitMessage();
   EXPECT_EQ(Utf8(box.text), Utf8(L"ＵＰＤＡＴＥデータが読めなくなりました。"));
   EXPECT_EQ(Utf8(box.caption), Utf8(kCaptionFailed));
-  HWND copy = FindWindowOf(program_.pid, Kind::kCopy);
-  EXPECT_TRUE(copy != nullptr && box.owner == copy) << "owned by FILECOPY";
-  failed_ += ", a.dat, sub\\b.dat (one box)";
+  EXPECT_TRUE(box.owner != nullptr && box.owner == copy) << "owned by FILECOPY";
+  failed_ = "lead, a.dat, sub\\b.dat (one box)";
   Dismiss(box);
-  ExpectIncomplete(3);
+  ExpectExitCode1();
   Conclude("no source", {});
 }
 
-// Killed while a large file is on its way: the old file stays, the part
-// copy is left, and the next run replaces the file and removes the part.
+// Killed while a large file is staged: the game's files are old, the
+// staging is left, and the next run removes it and updates the game.
 TEST_F(CopyFaultTest, KilledMidCopyThenNextRunCompletes) {
   scenario_ = "killed mid-copy, then run again";
   const uint64_t kBig = 300ull << 20;
@@ -408,36 +401,35 @@ TEST_F(CopyFaultTest, KilledMidCopyThenNextRunCompletes) {
   WriteRecord(game_);
   Remember();
 
-  // Killed only while the part copy is measurably short of half the file:
-  // a part copy that merely exists may be a finished one on its way into
-  // place. A run that got further than that is killed too, and another
-  // starts from the old files.
-  const std::wstring temp = Dest(L"big.bin") + kTempSuffix;
+  // Killed only while the staged copy is measurably short of half the file.
+  // A run that got further than that is killed too, and another starts from
+  // the old files.
+  const std::wstring staged = Staged(L"big.bin");
   uint64_t part_size = 0;
   bool caught = false;
   for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
-    DeleteFileW(temp.c_str());
+    DeleteTree(Stage());
     PutOld(L"big.bin", "old big");
     PutOld(L"after.dat", "old after");
     StartUpdate();
-    ASSERT_TRUE(WaitUntil([&] { return Exists(temp); }, kWaitMs, 2))
-        << "no temporary copy appeared; windows:\n"
+    ASSERT_TRUE(WaitUntil([&] { return Exists(staged); }, kWaitMs, 2))
+        << "the big file was not staged; windows:\n"
         << DescribeWindows(program_.pid);
-    part_size = FileSize(temp);
+    part_size = FileSize(staged);
     ASSERT_TRUE(TerminateProcess(program_.process, 99));
     ASSERT_EQ(WaitForSingleObject(program_.process, kWaitMs), WAIT_OBJECT_0);
     Stop(&program_);
-    caught = part_size < kBig / 2 && Exists(temp);
+    caught = part_size < kBig / 2 && Exists(staged);
   }
-  ASSERT_TRUE(caught) << "premise not met: the part copy was never seen short of half the file ("
+  ASSERT_TRUE(caught) << "premise not met: the staged copy was never seen short of half the file ("
                       << part_size << " bytes last)";
   failed_ = "big.bin";
 
-  // What the kill left: the old files, and the part copy.
+  // What the kill left: the old files, and the staging.
   ExpectContent(L"big.bin", "old big");
   ExpectContent(L"after.dat", "old after");
-  ASSERT_TRUE(Exists(temp));
-  EXPECT_LT(FileSize(temp), kBig) << "the kill came after the whole file was copied";
+  ASSERT_TRUE(Exists(staged));
+  EXPECT_LT(FileSize(staged), kBig) << "the kill came after the whole file was staged";
 
   StartUpdate();
   ExpectCompletion();
@@ -451,8 +443,10 @@ TEST_F(CopyFaultTest, KilledMidCopyThenNextRunCompletes) {
   DeleteFileW(Source(L"big.bin").c_str());
 }
 
-// What a killed run leaves (a part copy, read-only when the source was) goes
-// as soon as its entry comes up again, even when that copy fails.
+// What a killed run of an older updater left beside the game's files (a
+// part copy, read-only when the source was) goes as soon as its entry comes
+// up again, even when the update then fails: a.dat's source is held by
+// another program, so that its copy fails.
 TEST_F(CopyFaultTest, LeftoverPartCopiesRemovedEvenWhenTheCopyFails) {
   scenario_ = "part copies left by a killed run";
   const std::wstring a_part = std::wstring(L"a.dat") + kTempSuffix;
@@ -461,26 +455,27 @@ TEST_F(CopyFaultTest, LeftoverPartCopiesRemovedEvenWhenTheCopyFails) {
   PutOld(L"b.dat", "old B");
   PutOld(a_part, "part of A");
   PutOld(b_part, "part of B");
-  ASSERT_TRUE(SetFileAttributesW(Dest(L"a.dat").c_str(), FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(SetFileAttributesW(Dest(a_part).c_str(), FILE_ATTRIBUTE_READONLY));
   WriteSettings({L"[SYSTEM]", L"a.dat", L"b.dat"});
   PutSource(L"a.dat", "new A");
   PutSource(L"b.dat", "new B");
   WriteRecord(game_);
   Remember();
+  FileHolder holder;
+  ASSERT_TRUE(holder.Hold(Source(L"a.dat")));
 
   StartUpdate();
   ExpectCopyFailure(L"a.dat");
-  ExpectIncomplete(1);
+  ExpectExitCode1();
+  EXPECT_TRUE(holder.Release());
   EXPECT_FALSE(Exists(Dest(a_part)));
   EXPECT_FALSE(Exists(Dest(b_part)));
-  ExpectContent(L"b.dat", "new B");
-  Conclude("read-only", {L"b.dat", a_part, b_part});
+  Conclude("source held", {a_part, b_part});
 }
 
 // Wine would replace a read-only file (and as root copy over it too);
-// Windows refuses. The updater refuses on both, then clears the bit so that
-// the next update can replace the file.
+// Windows refuses to write it but lets it be moved. The commit moves it
+// aside like any other, and the new file takes its place, writable.
 TEST_F(CopyFaultTest, ReadOnlyDestination) {
   scenario_ = "read-only destination";
   PutOld(L"a.dat", "old A");
@@ -493,11 +488,11 @@ TEST_F(CopyFaultTest, ReadOnlyDestination) {
   Remember();
 
   StartUpdate();
-  ExpectCopyFailure(L"a.dat");
-  ExpectIncomplete(1);
+  ExpectCompletion();
+  ExpectContent(L"a.dat", "new A");
   EXPECT_EQ(Attributes(Dest(L"a.dat")) & FILE_ATTRIBUTE_READONLY, 0u);
   ExpectContent(L"b.dat", "new B");
-  Conclude("read-only", {L"b.dat"});
+  Conclude("-", {L"a.dat", L"b.dat"});
 }
 
 // The copy is writable, and the medium's file keeps its bit.
@@ -520,6 +515,8 @@ TEST_F(CopyFaultTest, ReadOnlySource) {
   Conclude("-", {L"a.dat"});
 }
 
+// The commit finds the folder before it moves anything: one box, and the
+// game as it was, b.dat included.
 TEST_F(CopyFaultTest, DestinationIsAFolder) {
   scenario_ = "destination is a folder";
   PutOld(L"a.dat\\inside.txt", "inside");
@@ -532,10 +529,9 @@ TEST_F(CopyFaultTest, DestinationIsAFolder) {
 
   StartUpdate();
   ExpectCopyFailure(L"a.dat");
-  ExpectIncomplete(1);
+  ExpectExitCode1();
   EXPECT_NE(Attributes(Dest(L"a.dat")) & FILE_ATTRIBUTE_DIRECTORY, 0u);
-  ExpectContent(L"b.dat", "new B");
-  Conclude("a folder", {L"b.dat"});
+  Conclude("a folder", {});
 }
 
 }  // namespace

@@ -81,8 +81,8 @@ TEST_F(IdentifyTest, CloseBoxEndsTheRunWithNothingWritten) {
 }
 
 // Every file the copy can take already holds its new bytes, but one entry
-// names a device and is refused: that is no applied update. The copy runs,
-// writes nothing, and reports the refused entry.
+// names a device and is refused: that is no applied update. The checks
+// before the copy refuse the update for that entry, and nothing is written.
 TEST_F(IdentifyTest, RefusedEntryIsNoAppliedUpdate) {
   Pack({{L"a.dat", "new a"}});
   WriteSettings({L"[SYSTEM]", L"a.dat", L"aux.txt"});
@@ -97,9 +97,11 @@ TEST_F(IdentifyTest, RefusedEntryIsNoAppliedUpdate) {
   WriteRecord(game_);
   StartUpdate();
   MessageBoxView box = AwaitMessage();
-  EXPECT_EQ(Utf8(box.caption), Utf8(kCaptionCopyFailed)) << Utf8(box.text);
+  EXPECT_EQ(Utf8(box.text), Utf8(CopyFailedText(Source(L"aux.txt"), Dest(L"aux.txt"))));
+  EXPECT_EQ(Utf8(box.caption), Utf8(kCaptionCopyFailed));
+  EXPECT_EQ(box.owner, nullptr);
   Dismiss(box);
-  ExpectIncomplete(1);
+  ExpectExitCode1();
   EXPECT_EQ(Differences(before, TakeSnapshot(game_)), std::vector<std::string>{});
 }
 

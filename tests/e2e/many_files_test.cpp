@@ -1,7 +1,7 @@
 // The FILECOPY dialog through many small files: they go by at the disk's
 // pace, several a step, while the dialog answers, its status text follows
 // them no faster than it can be read, and its close box leaves every file
-// either as it was or wholly new.
+// as it was.
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scenario.h"
+#include "snapshot.h"
 
 namespace e2e {
 namespace {
@@ -64,35 +65,13 @@ class ManyFilesTest : public UpdateRun {
     for (int i = 0; i < count; ++i) ASSERT_TRUE(WriteBytes(Dest(Entry(i)), OldBytes(i)));
   }
 
-  // Polled while the copy runs: the size alone, read without opening the
-  // file, which would keep update.exe from replacing it.
-  bool HasNewSize(int i) const { return FileSize(Dest(Entry(i))) == NewBytes(i).size(); }
+  // Polled while the copy runs: the size of the staged file alone, read
+  // without opening it, which would keep update.exe from moving it.
+  bool StagedWhole(int i) const { return FileSize(Staged(Entry(i))) == NewBytes(i).size(); }
 
   bool HasNewBytes(int i) const {
     std::string bytes;
     return ReadBytes(Dest(Entry(i)), &bytes) && bytes == NewBytes(i);
-  }
-
-  // The same, found by the sizes in a few looks, so that update.exe is
-  // frozen for a moment only and its step still has time left when thawed.
-  int NewPrefixBySize(int count) const {
-    int low = 0, high = count;
-    while (low < high) {
-      int middle = low + (high - low) / 2;
-      if (HasNewSize(middle)) {
-        low = middle + 1;
-      } else {
-        high = middle;
-      }
-    }
-    return low;
-  }
-
-  // How many entries from the first on are in place.
-  int NewPrefix(int count) const {
-    int i = 0;
-    while (i < count && HasNewBytes(i)) ++i;
-    return i;
   }
 
   std::vector<std::wstring> TempsLeft() const {
@@ -157,6 +136,7 @@ TEST_F(ManyFilesTest, AllInstalledWhileTheDialogAnswers) {
   for (int i = 0; i < kManyFiles; ++i) wrong += HasNewBytes(i) ? 0 : 1;
   EXPECT_EQ(wrong, 0) << "entries not in place of " << kManyFiles;
   EXPECT_TRUE(TempsLeft().empty()) << Utf8(TempsLeft().front());
+  EXPECT_FALSE(Exists(Stage())) << "the staging was left";
 
   double worst = 0;
   size_t late = 0;
@@ -196,43 +176,40 @@ TEST_F(ManyFilesTest, AllInstalledWhileTheDialogAnswers) {
   EXPECT_GE(shortest, kShortestStatusMs) << "the status text changed faster than it can be read";
 }
 
-// The close box while the copy is amid the files, pressed while update.exe
-// is frozen so that the file it is on is known: every file is then either
-// its old bytes or all of its new ones, the new ones an unbroken run from
-// the start of the list, at most the file on its way finished after the
-// close (a step that went on with its files until its time was up would
-// finish more), and no temporary copy left.
-TEST_F(ManyFilesTest, CloseBoxAmidThemLeavesEachFileOldOrNew) {
+// The close box while the staging is amid the files, pressed while
+// update.exe is frozen in full flow, amid a step of several files rather
+// than right after the first: every file keeps its old bytes and its time,
+// and neither the staging nor a temporary copy is left.
+TEST_F(ManyFilesTest, CloseBoxAmidThemLeavesEveryFileOld) {
   PutMedium(kManyFiles, true);
-  // Frozen once the copy is in full flow, so that the close comes amid a
-  // step of several files rather than right after the first.
-  HWND copy = StartAndFreezeAmidCopy([&] { return HasNewSize(kManyFiles / 10); },
-                                     [&] { return !HasNewSize(kManyFiles - 2); },
-                                     [&] { PutOldFiles(kManyFiles); });
+  Snapshot before = TakeSnapshot(game_);
+  // A run that got past the staging is started again on the old files.
+  HWND copy = StartAndFreezeAmidCopy(
+      [&] { return StagedWhole(kManyFiles / 10); },
+      [&] { return Exists(Staged(Entry(0))) && !StagedWhole(kManyFiles - 2); },
+      [&] {
+        DeleteTree(game_);
+        PutOldFiles(kManyFiles);
+        before = TakeSnapshot(game_);
+      });
   ASSERT_TRUE(copy);
-  int at_close = NewPrefixBySize(kManyFiles);
+  int staged = 0;
+  for (int i = 0; i < kManyFiles; ++i) staged += StagedWhole(i) ? 1 : 0;
   ASSERT_TRUE(PressCloseBox(copy));
   ASSERT_TRUE(Thaw(program_));
   EXPECT_TRUE(WaitGone(copy, kWaitMs));
   // A message box would keep the program from ending.
   ExpectExitCode1();
-
-  int in_place = NewPrefix(kManyFiles);
-  int torn = 0, late = 0;
+  printf("%d files staged when the close was pressed\n", staged);
+  int changed = 0;
   for (int i = 0; i < kManyFiles; ++i) {
     std::string bytes;
-    bool read = ReadBytes(Dest(Entry(i)), &bytes);
-    if (!read || (bytes != OldBytes(i) && bytes != NewBytes(i))) {
-      if (torn++ == 0) ADD_FAILURE() << Utf8(Entry(i)) << " holds neither its old nor new bytes";
-    } else if (i >= in_place && bytes == NewBytes(i)) {
-      if (late++ == 0) ADD_FAILURE() << Utf8(Entry(i)) << " copied after an entry left old";
+    if (!ReadBytes(Dest(Entry(i)), &bytes) || bytes != OldBytes(i)) {
+      if (changed++ == 0) ADD_FAILURE() << Utf8(Entry(i)) << " does not hold its old bytes";
     }
   }
-  printf("%d files in place when the close was pressed, %d after it\n", at_close, in_place);
-  EXPECT_EQ(torn, 0);
-  EXPECT_EQ(late, 0);
-  EXPECT_GE(in_place, at_close);
-  EXPECT_LE(in_place, at_close + 1) << "files were copied after the close";
+  EXPECT_EQ(changed, 0);
+  EXPECT_EQ(Differences(before, TakeSnapshot(game_)), std::vector<std::string>{});
   std::vector<std::wstring> temps = TempsLeft();
   EXPECT_TRUE(temps.empty()) << temps.size() << " temporary copies left, " << Utf8(temps.front());
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "file_holder.h"
 #include "scenario.h"
 #include "snapshot.h"
 #include "verify/fingerprint_slot.h"
@@ -355,21 +356,21 @@ TEST_P(MediumProofTest, UpdatesOnlyWhatThePublisherPacked) {
       HWND copy = FindWindowOf(program_.pid, Kind::kCopy);
       EXPECT_TRUE(copy != nullptr && box.owner == copy) << "owned by FILECOPY";
       Dismiss(box);
-      ExpectIncomplete(1);
+      // The damaged file ends the update before any file is replaced.
+      ExpectExitCode1();
     } else {
       ExpectCompletion();
     }
   }
 
   for (size_t i = 0; i < kEntries.size(); ++i) {
-    bool refused =
-        c.outcome == Outcome::kRefusedAtStart || (c.outcome == Outcome::kFileRefused && i == 1);
+    bool refused = c.outcome != Outcome::kComplete;
     std::string bytes;
     EXPECT_TRUE(ReadBytes(Dest(kEntries[i]), &bytes));
     EXPECT_EQ(bytes, refused ? OldBytes(i) : NewBytes(i)) << Utf8(kEntries[i]);
   }
-  // No temporary copy left, nothing planted: the game folder holds the
-  // names it held, and the medium is only read.
+  // No staging left, nothing planted: the game folder holds the names it
+  // held, and the medium is only read.
   EXPECT_EQ(Names(game_), game_before);
   EXPECT_EQ(Names(medium_), medium_before);
 }
@@ -443,8 +444,9 @@ INSTANTIATE_TEST_SUITE_P(Media, MediumFolderNameTest, ::testing::ValuesIn(kFolde
                          });
 
 // The texts name the medium's folder with "?" for what code page 932 cannot
-// spell; the files still come from it. A read-only destination keeps the
-// copy dialog and its status on screen behind the failure box.
+// spell; the files still come from it. The first source, held by another
+// program, fails to open: the copy dialog and its status stay on screen
+// behind the failure box, and the update ends with nothing written.
 class MediumFolderShownTest : public UpdateRun {};
 
 TEST_F(MediumFolderShownTest, WithQuestionMarkWhileItsFilesAreCopied) {
@@ -454,8 +456,10 @@ TEST_F(MediumFolderShownTest, WithQuestionMarkWhileItsFilesAreCopied) {
   PutSource(L"a.dat", "new A");
   PutSource(L"b.dat", "new B");
   ASSERT_TRUE(WriteBytes(Dest(L"a.dat"), "old A"));
-  ASSERT_TRUE(SetFileAttributesW(Dest(L"a.dat").c_str(), FILE_ATTRIBUTE_READONLY));
   WriteRecord(game_);
+  const Snapshot before = TakeSnapshot(game_);
+  FileHolder holder;
+  ASSERT_TRUE(holder.Hold(Source(L"a.dat")));
   StartUpdate();
   const std::wstring shown = root_ + L"\\Jos?\\GAME\\a.dat";
   MessageBoxView box = AwaitMessage();
@@ -464,9 +468,9 @@ TEST_F(MediumFolderShownTest, WithQuestionMarkWhileItsFilesAreCopied) {
   ASSERT_TRUE(copy) << DescribeWindows(program_.pid);
   EXPECT_EQ(Utf8(ItemText(copy, 1009)), Utf8(StatusText(shown, Dest(L"a.dat"))));
   Dismiss(box);
-  ExpectIncomplete(1);
-  std::string bytes;
-  EXPECT_TRUE(ReadBytes(Dest(L"b.dat"), &bytes) && bytes == "new B") << bytes;
+  ExpectExitCode1();
+  EXPECT_TRUE(holder.Release());
+  EXPECT_EQ(Differences(before, TakeSnapshot(game_)), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -255,8 +255,9 @@ TEST_F(PreflightTest, NotEnoughSpaceThenRetryAfterSpaceWasFreed) {
   game_ = drive + L"\\" + name_;
   DeleteTree(game_);
   ASSERT_TRUE(MakeFolders(game_));
-  // The user's own file that takes the room, and the update's 3 MB file,
-  // which needs 6 MB: its growth and its temporary copy.
+  // The user's own file that takes the room, and the update's files, staged
+  // all at once beside the old ones: the 3 MB file and game.exe, each
+  // rounded up to the tmpfs's 4 KB unit, need 3.1 MB (rounded up).
   std::string big(3 << 20, 'N');
   PutOld(L"save.dat", std::string(5 << 20, 'S'));
   PutOld(L"game.exe", "old exe");
@@ -266,13 +267,13 @@ TEST_F(PreflightTest, NotEnoughSpaceThenRetryAfterSpaceWasFreed) {
   WriteRecord(game_);
   ULARGE_INTEGER free_bytes;
   ASSERT_TRUE(GetDiskFreeSpaceExW((drive + L"\\").c_str(), &free_bytes, nullptr, nullptr));
-  ASSERT_LT(free_bytes.QuadPart, 6ull << 20) << "drive " << Utf8(drive) << " is not a small one";
+  ASSERT_LT(free_bytes.QuadPart, 3ull << 20) << "drive " << Utf8(drive) << " is not a small one";
   Snapshot before = TakeSnapshot(game_);
 
   StartUpdate();
   MessageBoxView box = ExpectBox(
       L"ゲームフォルダのドライブの空き容量が足りません。\n"
-      L"必要な空き容量：6.0 MB\n現在の空き容量：" +
+      L"必要な空き容量：3.1 MB\n現在の空き容量：" +
       FreeText(free_bytes.QuadPart));
   ExpectRetryCancel(box);
   ExpectUnchanged(before);
@@ -285,38 +286,31 @@ TEST_F(PreflightTest, NotEnoughSpaceThenRetryAfterSpaceWasFreed) {
   DeleteTree(game_);
 }
 
-// The first file is copied; the second's destination is read-only, so its
-// failure box holds the run while the medium's folder goes. Then one box,
-// and the end, counting every entry not copied.
-TEST_F(PreflightTest, MediumRemovedAfterTheFirstFileEndsWithOneBox) {
-  PutOld(L"ro.dat", "old ro");
-  ASSERT_TRUE(SetFileAttributesW(Dest(L"ro.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+// The first files are staged, then the medium's folder goes while the run is
+// frozen: one box, and the end, with nothing of the game changed.
+TEST_F(PreflightTest, MediumRemovedAfterTheFirstFilesEndsWithOneBox) {
   PutOld(L"c.dat", "old C");
-  WriteSettings({L"[SYSTEM]", L"a.dat", L"ro.dat", L"c.dat", L"sub\\d.dat"});
+  WriteSettingsAfterLead({L"a.dat", L"c.dat", L"sub\\d.dat"});
   PutSource(L"a.dat", "new A");
-  PutSource(L"ro.dat", "new ro");
   PutSource(L"c.dat", "new C");
   PutSource(L"sub\\d.dat", "new D");
   WriteRecord(game_);
+  Snapshot before = TakeSnapshot(game_);
 
-  StartUpdate();
-  MessageBoxView held = AwaitMessage();
-  ASSERT_EQ(Utf8(held.text), Utf8(CopyFailedText(Source(L"ro.dat"), Dest(L"ro.dat"))));
-  ExpectContent(L"a.dat", "new A");
+  HWND copy = FreezeBefore(L"a.dat", [] {});
+  ASSERT_TRUE(copy);
   const std::wstring source_folder = medium_ + L"\\GAME";
-  DeleteTree(source_folder);
+  ASSERT_TRUE(MoveFileW(source_folder.c_str(), (medium_ + L"\\taken").c_str())) << GetLastError();
   ASSERT_FALSE(Exists(source_folder));
-  Dismiss(held);
+  ASSERT_TRUE(Thaw(program_));
 
   MessageBoxView box = AwaitMessage();
   EXPECT_EQ(Utf8(box.text), Utf8(kTextMediumLost));
   EXPECT_EQ(Utf8(box.caption), Utf8(kCaptionFailed));
-  HWND copy = FindWindowOf(program_.pid, Kind::kCopy);
-  EXPECT_TRUE(copy != nullptr && box.owner == copy) << "owned by FILECOPY";
+  EXPECT_TRUE(box.owner != nullptr && box.owner == copy) << "owned by FILECOPY";
   Dismiss(box);
-  ExpectIncomplete(3);
-  ExpectContent(L"c.dat", "old C");
-  EXPECT_FALSE(Exists(Dest(L"sub\\d.dat")));
+  ExpectExitCode1();
+  ExpectUnchanged(before);
 }
 
 }  // namespace

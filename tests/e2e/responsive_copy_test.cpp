@@ -1,11 +1,12 @@
-// The FILECOPY dialog while a large file is on its way: it answers other
+// The FILECOPY dialog while a large file is staged: it answers other
 // programs, its bar moves forward, no second step starts inside the first,
-// and its close box ends it at once without touching the file in progress.
+// and its close box ends it at once, the game as it was and no staging left.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "scenario.h"
+#include "snapshot.h"
 
 namespace e2e {
 namespace {
@@ -35,19 +36,27 @@ class ResponsiveCopyTest : public UpdateRun {
   void TearDown() override {
     UpdateRun::TearDown();
     // A gigabyte each; the prefix is shared by the whole suite.
-    for (const std::wstring& path : {Source(kBig), Dest(kBig), Temp()}) DeleteFileW(path.c_str());
+    for (const std::wstring& path : {Source(kBig), Dest(kBig)}) DeleteFileW(path.c_str());
+    DeleteTree(Stage());
   }
 
-  std::wstring Temp() const { return Dest(kBig) + kTempSuffix; }
+  // Where the big file's new bytes go on their way: the staging.
+  std::wstring StagedBig() const { return Staged(kBig); }
+
+  // The big file's staging begun and not finished: it is in the staging
+  // folder and shorter than the source.
+  bool BigUnderWay() const {
+    return Exists(StagedBig()) && FileSize(StagedBig()) < (kBigMiB << 20);
+  }
 
   void PutBigSource() { ASSERT_TRUE(WriteStampedFile(Source(kBig), kBigMiB)); }
 
-  // The FILECOPY dialog once its first temporary copy of the big file is
-  // there: the file is then under way.
+  // The FILECOPY dialog once the big file's staged copy is there: the file
+  // is then under way.
   HWND AwaitBigFileUnderWay() {
     HWND copy = WaitWindow(program_.pid, Kind::kCopy, kWaitMs);
     EXPECT_TRUE(copy) << DescribeWindows(program_.pid);
-    bool started = WaitUntil([&] { return Exists(Temp()); }, kWaitMs, 2);
+    bool started = WaitUntil([&] { return Exists(StagedBig()); }, kWaitMs, 2);
     EXPECT_TRUE(started) << "the big file's copy did not start; windows:\n"
                          << DescribeWindows(program_.pid);
     return started ? copy : nullptr;
@@ -81,22 +90,29 @@ TEST_F(ResponsiveCopyTest, AnswersAndShowsProgressThroughALargeFile) {
   ASSERT_TRUE(copy);
   const std::wstring status = StatusText(Source(kBig), Dest(kBig));
 
+  // Sampled until after.dat is staged: the big file's flush, which a
+  // second process must not wait for either, comes after its last byte.
+  // The bar counts the bytes copied: read after the other readings, a bar
+  // short of the big file's size shows that it was still on its way then.
+  const uint64_t big_bytes = kBigMiB << 20;
   std::vector<Sample> samples;
   int end = 0;
   bool status_kept = true;
-  while (Exists(Temp())) {
+  while (Exists(StagedBig())) {
     Sample sample = {0, -1, false};
-    // The entry after first, then the file in progress: after.dat seen
-    // while the temporary copy is still there was copied inside this step.
-    sample.after_copied = Exists(Dest(L"after.dat"));
-    if (!Exists(Temp())) break;
+    bool after_staged = Exists(Staged(L"after.dat"));
+    std::wstring shown = ItemText(copy, 1009);
     if (!TimeAnswer(copy, 5000, &sample.answer_ms)) break;
-    if (!ReadProgress(copy, &sample.position, &end)) sample.position = -1;
-    // Finished meanwhile: the next step follows at once now, and the dialog
-    // may already be gone, so this reading says nothing about the file.
-    if (!Exists(Temp())) break;
-    if (Exists(Temp()) && ItemText(copy, 1009) != status) status_kept = false;
+    if (!ReadProgress(copy, &sample.position, &end)) {
+      // Gone with the commit: the staging was over.
+      if (!IsWindow(copy) || Exists(Staged(L"after.dat")) || !Exists(StagedBig())) break;
+      sample.position = -1;
+    }
+    bool big_done = sample.position < 0 || static_cast<uint64_t>(sample.position) >= big_bytes;
+    sample.after_copied = after_staged && !big_done;
+    if (shown != status && !big_done) status_kept = false;
     samples.push_back(sample);
+    if (after_staged) break;
     Sleep(kSampleEveryMs);
   }
   double worst = 0;
@@ -121,7 +137,7 @@ TEST_F(ResponsiveCopyTest, AnswersAndShowsProgressThroughALargeFile) {
   EXPECT_GE(moves, 3) << "the bar did not move through the file";
   // The bar spans the bytes of both entries, counted when the dialog began.
   EXPECT_EQ(static_cast<uint64_t>(end), (kBigMiB << 20) + 9);
-  EXPECT_FALSE(second_step) << "after.dat was copied while the big file was on its way";
+  EXPECT_FALSE(second_step) << "after.dat was staged while the big file was on its way";
   EXPECT_TRUE(status_kept) << "the status text left the big file while it was copied";
   ASSERT_GE(samples.size(), 10u) << "the big file went by too fast to be watched";
 
@@ -131,10 +147,12 @@ TEST_F(ResponsiveCopyTest, AnswersAndShowsProgressThroughALargeFile) {
     EXPECT_EQ(ReadAt(Dest(kBig), mib << 20, Stamp(mib).size()), Stamp(mib)) << "MiB " << mib;
   }
   EXPECT_EQ(Content(Dest(L"after.dat")), "new after");
+  EXPECT_FALSE(Exists(Stage())) << "the staging was left";
 }
 
 // The close box while the big file is in its first half: the file stops at
-// its next chunk, and everything is as if the close had come before its step.
+// its next chunk, and the game is as it was, the file staged before it
+// included, with no staging left.
 TEST_F(ResponsiveCopyTest, CloseBoxStopsALargeFileAtOnce) {
   WriteSettings({L"[SYSTEM]", L"first.dat", kBig, L"after.dat"});
   PutSource(L"first.dat", "new first");
@@ -145,21 +163,20 @@ TEST_F(ResponsiveCopyTest, CloseBoxStopsALargeFileAtOnce) {
   const uint64_t half_way = first_size + (kBigMiB << 20) / 2;
 
   // The bar counts the bytes copied: read right before the press, it shows
-  // that most of the file is still to come. The temporary copy alone does
-  // not, for it is still there while the finished file is moved into place.
+  // that most of the file is still to come.
   HWND copy = nullptr;
   int position = -1, end = 0;
   std::string missed;
   for (int attempt = 0; attempt < kAttempts && !copy; ++attempt) {
     for (const wchar_t* entry : {L"first.dat", kBig, L"after.dat"})
       DeleteFileW(Dest(entry).c_str());
-    DeleteFileW(Temp().c_str());
+    DeleteTree(Stage());
     ASSERT_TRUE(WriteBytes(Dest(kBig), "old big"));
     ASSERT_TRUE(WriteBytes(Dest(L"after.dat"), "old after"));
     StartUpdate();
     HWND under_way = AwaitBigFileUnderWay();
     ASSERT_TRUE(under_way);
-    if (ReadProgress(under_way, &position, &end) && Exists(Temp()) &&
+    if (ReadProgress(under_way, &position, &end) && BigUnderWay() &&
         static_cast<uint64_t>(position) < half_way) {
       copy = under_way;
       break;
@@ -179,18 +196,20 @@ TEST_F(ResponsiveCopyTest, CloseBoxStopsALargeFileAtOnce) {
   ExpectExitCode1();
   EXPECT_EQ(FindWindowOf(program_.pid, Kind::kMessage), nullptr);
 
-  EXPECT_EQ(Content(Dest(L"first.dat")), "new first");
+  EXPECT_FALSE(Exists(Dest(L"first.dat")));
   EXPECT_EQ(Content(Dest(kBig)), "old big")
       << "closed at bar position " << position << " of " << end << "; the dialog went after "
       << gone_after << " ms";
-  EXPECT_FALSE(Exists(Temp())) << "temporary copy left";
   EXPECT_EQ(Content(Dest(L"after.dat")), "old after");
+  EXPECT_FALSE(Exists(Stage())) << "the staging was left";
 }
 
 // A log-off in the middle of the big file: WM_ENDSESSION, and then Windows
-// ends the process at once. The temporary copy must not stay behind, and
-// the old file stays as it was.
-TEST_F(ResponsiveCopyTest, SessionEndLeavesNoTemporaryCopy) {
+// ends the process at once. The staged gigabyte must not stay behind in the
+// game folder: the answer comes only once it is on its way out (a file still
+// open is removed when the process ends, and its empty folders, which
+// cannot go before it, by the next run). The old file stays as it was.
+TEST_F(ResponsiveCopyTest, SessionEndLeavesNoStagedFile) {
   WriteSettings({L"[SYSTEM]", kBig, L"after.dat"});
   PutBigSource();
   PutSource(L"after.dat", "new after");
@@ -199,7 +218,7 @@ TEST_F(ResponsiveCopyTest, SessionEndLeavesNoTemporaryCopy) {
   StartUpdate();
   HWND copy = AwaitBigFileUnderWay();
   ASSERT_TRUE(copy);
-  ASSERT_TRUE(Exists(Temp())) << "the big file was done before the session end; proves nothing";
+  ASSERT_TRUE(BigUnderWay()) << "the big file was done before the session end; proves nothing";
   DWORD_PTR answer = 0;
   ASSERT_TRUE(
       SendMessageTimeoutW(copy, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer));
@@ -207,9 +226,12 @@ TEST_F(ResponsiveCopyTest, SessionEndLeavesNoTemporaryCopy) {
   TerminateProcess(program_.process, 0);
   DWORD code = 0;
   ASSERT_TRUE(WaitExit(program_, kWaitMs, &code));
-  EXPECT_FALSE(Exists(Temp())) << "temporary copy left after the session ended";
+  for (const auto& [path, state] : TakeSnapshot(Stage())) {
+    EXPECT_TRUE(state.folder) << "left after the session ended: " << Utf8(path);
+  }
   EXPECT_EQ(Content(Dest(kBig)), "old big");
   EXPECT_FALSE(Exists(Dest(L"after.dat")));
+  printf("the staging folder %s after the session ended\n", Exists(Stage()) ? "was left" : "went");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Install records and file lists that once made a correct medium fail, or
 // could write outside the game folder.
 #include "scenario.h"
+#include "snapshot.h"
 
 namespace e2e {
 namespace {
@@ -21,15 +22,24 @@ std::vector<std::string> NamesIn(const std::wstring& folder) {
 
 class SafetyTest : public UpdateRun {
  protected:
-  // A refused entry is reported like a failed copy, naming the paths as
-  // plainly joined, and nothing is copied.
+  // An update with a refused entry would leave the game without that file,
+  // so the checks before the copy refuse the update: the entry is reported
+  // like a failed copy, naming the paths as plainly joined, in a box of the
+  // run's own, and nothing is written, not even the file beside it.
   void ExpectRefused(const std::wstring& entry) {
+    SCOPED_TRACE(Utf8(entry));
+    WriteSettings({L"[SYSTEM]", entry, L"ok.dat"});
+    const Snapshot game_before = TakeSnapshot(game_);
+    StartUpdate();
     MessageBoxView box = AwaitMessage();
     EXPECT_EQ(Utf8(box.text), Utf8(CopyFailedText(Source(entry), Dest(entry))));
     EXPECT_EQ(Utf8(box.caption), Utf8(kCaptionCopyFailed));
-    HWND copy = FindWindowOf(program_.pid, Kind::kCopy);
-    EXPECT_TRUE(copy != nullptr && box.owner == copy) << "owned by FILECOPY";
+    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(FindWindowOf(program_.pid, Kind::kCopy), nullptr) << "the copy began";
     Dismiss(box);
+    ExpectExitCode1();
+    Stop(&program_);
+    EXPECT_EQ(Differences(game_before, TakeSnapshot(game_)), std::vector<std::string>{});
   }
 };
 
@@ -68,10 +78,6 @@ TEST_F(SafetyTest, TwoNewFolderLevelsAreCreated) {
 TEST_F(SafetyTest, EntriesLeavingTheGameFolderAreRefused) {
   const std::vector<std::wstring> refused = {L"..\\out.dat", L"\\top.dat", L"C:\\e2e\\drive.dat",
                                              L"/slash.dat", L"sub\\..\\..\\up.dat"};
-  std::vector<std::wstring> lines = {L"[SYSTEM]"};
-  lines.insert(lines.end(), refused.begin(), refused.end());
-  lines.push_back(L"ok.dat");
-  WriteSettings(lines);
   // Sources where the joined paths lead, so that an unchecked copy succeeds.
   ASSERT_TRUE(WriteBytes(medium_ + L"\\out.dat", "out"));
   ASSERT_TRUE(WriteBytes(medium_ + L"\\up.dat", "up"));
@@ -79,10 +85,8 @@ TEST_F(SafetyTest, EntriesLeavingTheGameFolderAreRefused) {
   PutSource(L"slash.dat", "slash");
   PutSource(L"ok.dat", "ok");
   WriteRecord(game_);
-  StartUpdate();
   for (const std::wstring& entry : refused) ExpectRefused(entry);
-  ExpectIncomplete(static_cast<int>(refused.size()));
-  EXPECT_TRUE(Exists(Dest(L"ok.dat")));
+  EXPECT_FALSE(Exists(Dest(L"ok.dat")));
   EXPECT_FALSE(Exists(root_ + L"\\out.dat"));
   EXPECT_FALSE(Exists(root_ + L"\\up.dat"));
   EXPECT_FALSE(Exists(game_ + L"\\top.dat"));
@@ -93,14 +97,10 @@ TEST_F(SafetyTest, EntriesLeavingTheGameFolderAreRefused) {
 }
 
 // Windows 7 to 10 open a device for such a name in any folder. A medium made
-// on another system can hold the file; the updater refuses the entry before
-// it opens anything, and goes on with the next.
+// on another system can hold the file; the updater refuses the entry, and
+// with it the update, before it opens anything.
 TEST_F(SafetyTest, EntriesNamingADeviceAreRefused) {
   const std::vector<std::wstring> refused = {L"aux.txt", L"CON\\a.dat", L"nul.tar.gz"};
-  std::vector<std::wstring> lines = {L"[SYSTEM]"};
-  lines.insert(lines.end(), refused.begin(), refused.end());
-  lines.push_back(L"ok.dat");
-  WriteSettings(lines);
   PutSource(L"ok.dat", "ok");
   // Only a path with the \\?\ prefix reaches the files themselves.
   const std::wstring long_prefix = L"\\\\?\\";
@@ -109,12 +109,8 @@ TEST_F(SafetyTest, EntriesNamingADeviceAreRefused) {
   ASSERT_TRUE(WriteBytes(long_prefix + Source(L"CON\\a.dat"), "con"));
   ASSERT_TRUE(WriteBytes(long_prefix + Source(L"nul.tar.gz"), "nul"));
   WriteRecord(game_);
-  StartUpdate();
   for (const std::wstring& entry : refused) ExpectRefused(entry);
-  ExpectIncomplete(static_cast<int>(refused.size()));
-  std::string bytes;
-  EXPECT_TRUE(ReadBytes(Dest(L"ok.dat"), &bytes) && bytes == "ok");
-  EXPECT_EQ(NamesIn(game_), std::vector<std::string>{"ok.dat"});
+  EXPECT_EQ(NamesIn(game_), std::vector<std::string>{});
 }
 
 // A game folder of 245 characters and an entry in a folder of its own pass

@@ -35,6 +35,7 @@ std::wstring StatusText(const std::wstring& source, const std::wstring& dest) {
 }
 
 const wchar_t kTempSuffix[] = L".~update-part";
+const wchar_t kStageFolder[] = L"~update-stage";
 
 bool MakeFolders(const std::wstring& path) {
   size_t cut = path.find_last_of(L'\\');
@@ -209,6 +210,14 @@ std::wstring UpdateRun::Dest(const std::wstring& entry) const {
   return game_ + L"\\" + entry;
 }
 
+std::wstring UpdateRun::Stage() const {
+  return game_ + L"\\" + kStageFolder;
+}
+
+std::wstring UpdateRun::Staged(const std::wstring& entry) const {
+  return Stage() + L"\\new\\" + entry;
+}
+
 std::wstring UpdateRun::RecordKey() const {
   return L"Software\\CORVID LAMP\\" + reg_t_;
 }
@@ -325,6 +334,32 @@ HWND UpdateRun::StartAndFreezeAmidCopy(const std::function<bool()>& started,
   return nullptr;
 }
 
+std::wstring UpdateRun::LeadEntry(int i) {
+  return L"lead\\l" + std::to_wstring(100 + i) + L".dat";
+}
+
+void UpdateRun::WriteSettingsAfterLead(const std::vector<std::wstring>& lines) {
+  std::vector<std::wstring> all = {L"[SYSTEM]"};
+  for (int i = 0; i < kLeadFiles; ++i) {
+    all.push_back(LeadEntry(i));
+    PutSource(LeadEntry(i), "lead " + std::to_string(i));
+  }
+  all.insert(all.end(), lines.begin(), lines.end());
+  WriteSettings(all);
+}
+
+HWND UpdateRun::FreezeBefore(const std::wstring& entry, const std::function<void()>& restore) {
+  const std::wstring first = Staged(LeadEntry(0));
+  const std::wstring journal = Stage() + L"\\journal";
+  return StartAndFreezeAmidCopy(
+      [&] { return Exists(first); },
+      [&] { return Exists(first) && !Exists(Staged(entry)) && !Exists(journal); },
+      [&] {
+        DeleteTree(Stage());
+        restore();
+      });
+}
+
 void UpdateRun::PickInBrowser(HWND dialog, const std::wstring& folder) {
   ASSERT_TRUE(PostCommand(dialog, 1000));
   HWND browser = WaitWindow(program_.pid, Kind::kBrowser, kWaitMs);
@@ -339,15 +374,6 @@ void UpdateRun::ExpectCompletion() {
   MessageBoxView box = AwaitMessage();
   EXPECT_EQ(Utf8(box.text), Utf8(kTextComplete));
   EXPECT_EQ(Utf8(box.caption), Utf8(UpdateCaption(title_)));
-  EXPECT_EQ(box.owner, nullptr);
-  Dismiss(box);
-  ExpectExitCode1();
-}
-
-void UpdateRun::ExpectIncomplete(int failures) {
-  MessageBoxView box = AwaitMessage();
-  EXPECT_EQ(Utf8(box.text), Utf8(IncompleteText(failures)));
-  EXPECT_EQ(Utf8(box.caption), Utf8(kCaptionFailed));
   EXPECT_EQ(box.owner, nullptr);
   Dismiss(box);
   ExpectExitCode1();

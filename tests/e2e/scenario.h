@@ -28,9 +28,11 @@ std::wstring IncompleteText(int count);
 std::wstring CopyFailedText(const std::wstring& source, const std::wstring& dest);
 std::wstring StatusText(const std::wstring& source, const std::wstring& dest);
 
-// Ends the name of the program's temporary copies. Written here rather
-// than taken from the program, so that a changed name is noticed.
+// Ends the name of the temporary copies that updaters before the staging
+// left beside the game's files. Written here rather than taken from the
+// program, so that a changed name is noticed; so is the staging folder's.
 extern const wchar_t kTempSuffix[];
+extern const wchar_t kStageFolder[];
 
 // Files.
 bool MakeFolders(const std::wstring& path);
@@ -60,6 +62,10 @@ class UpdateRun : public ::testing::Test {
   void PutSource(const std::wstring& entry, const std::string& bytes);
   std::wstring Source(const std::wstring& entry) const;
   std::wstring Dest(const std::wstring& entry) const;
+  // The update's staging folder in the game folder, and where an entry's
+  // new file waits in it for the commit.
+  std::wstring Stage() const;
+  std::wstring Staged(const std::wstring& entry) const;
 
   std::wstring RecordKey() const;  // below HKEY_CURRENT_USER
   void WriteRecord(const std::wstring& game_path);
@@ -87,12 +93,23 @@ class UpdateRun : public ::testing::Test {
   HWND StartAndFreezeAmidCopy(const std::function<bool()>& started,
                               const std::function<bool()>& early,
                               const std::function<void()>& reset);
+  // Settings whose first entries are many small new files in a folder of
+  // their own, then lines. Their staging gives a case the time to bring
+  // about, after the checks before the copy, a fault that those checks
+  // could not see.
+  void WriteSettingsAfterLead(const std::vector<std::wstring>& lines);
+  static constexpr int kLeadFiles = 120;
+  static std::wstring LeadEntry(int i);
+  // Starts the update and freezes it amid the lead files' staging, before
+  // entry's (see StartAndFreezeAmidCopy). A run that got further is ended,
+  // its staging removed, restore puts the game (and what else the case
+  // needs) back as it was, and the update starts again.
+  HWND FreezeBefore(const std::wstring& entry, const std::function<void()>& restore);
   // Opens the folder browser from the UPDATE dialog, picks folder in it and
   // presses OK.
   void PickInBrowser(HWND dialog, const std::wstring& folder);
   // The closing message that a whole run ends with, checked and dismissed.
   void ExpectCompletion();
-  void ExpectIncomplete(int failures);
 
   std::wstring name_;
   std::wstring root_;

@@ -5,7 +5,8 @@
 // recorded game folder, and expects the completion message captioned with
 // TITLE, then exit code 1. Any other message (a failed copy) fails the run.
 // With DAMAGED (a file's path on the medium, as the updater shows it) the
-// copy must refuse that one file as damaged, and the end message count it.
+// copy must refuse that one file as damaged, and the run then end without a
+// further message, the game as it was.
 // With --browse the recorded game folder is picked again in the folder
 // browser first, which maps the shell's DLLs. With --answers the copy dialog
 // is asked with WM_NULL throughout the copy, and the run fails when it is
@@ -84,12 +85,8 @@ int wmain(int argc, wchar_t** argv) {
         "usage: pack_round_trip [--browse] [--answers] UPDATE_EXE MEDIUM_DIR TITLE [DAMAGED]\n");
     return 2;
   }
-  std::wstring complete = L"ＵＰＤＡＴＥが完了しました。";
-  std::wstring caption = std::wstring(argv[3]) + L"のＵＰＤＡＴＥ";
-  if (argc == 5) {
-    complete = L"ＵＰＤＡＴＥは終了しましたが、1個のファイルをコピーできませんでした。";
-    caption = L"ＵＰＤＡＴＥの失敗";
-  }
+  const std::wstring complete = L"ＵＰＤＡＴＥが完了しました。";
+  const std::wstring caption = std::wstring(argv[3]) + L"のＵＰＤＡＴＥ";
   e2e::Program program;
   if (!e2e::Start(argv[1], argv[2], &program)) Fail("update.exe did not start", 0);
   DWORD pid = program.pid;
@@ -120,6 +117,12 @@ int wmain(int argc, wchar_t** argv) {
                 e2e::Utf8(box.text).c_str());
     e2e::PressOk(box.window);
     if (!e2e::WaitGone(box.window, kWaitMs)) Fail("the copy failure box stayed", pid);
+    // The update ends there: a further box would keep the program waiting.
+    DWORD code = 0;
+    if (!e2e::WaitExit(program, kWaitMs, &code)) Fail("update.exe did not end", pid);
+    e2e::Stop(&program);
+    if (code != 1) Fail("exit code " + std::to_string(code) + ", not 1", pid);
+    return 0;
   }
   if (!e2e::WaitMessageBox(pid, kCopyWaitMs, &box)) Fail("no message at the end", pid);
   std::string said = e2e::Utf8(box.caption) + ": " + e2e::Utf8(box.text);
