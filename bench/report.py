@@ -24,9 +24,15 @@ TICK_MS = 60
 SIZE_TARGET = 200 * 1024
 # The least rate of an update of many files against fsync_rename_loop's.
 NATIVE_TARGET = 0.25
+# The least rate of an update of many files against flush_move_loop.exe's,
+# the same durable loop as a Windows program under Wine.
+WINDOWS_LOOP_TARGET = 0.5
+# The commit's share of the whole update (the time in which a power cut
+# leaves a journal to finish) must stay below this.
+COMMIT_SHARE_TARGET = 0.10
 # The 512 MB file's rate against cp that a change must not go below: the x86
-# build's on 2026-12-10.
-LARGE_CP_FLOOR = 0.260
+# build's on 2026-12-10, before the staging.
+LARGE_CP_FLOOR = 0.300
 # update.exe's peak working set for a packed medium of 256 entries before
 # the list grew (bytes, x86 build under wine-8.0, 2026-12-10; not measured
 # for x64); it may grow by 1 MB at most.
@@ -99,6 +105,37 @@ def imported_dlls(exe):
     return dlls
 
 
+def windows_loop_rows(runs, umed, nmed):
+    """The update of many files in folders of 100 against flush_move_loop.exe,
+    and that loop against the native one: what Wine itself costs."""
+    values = runs[("manyfolders", "winloop")]
+    if not values:
+        return [("  update against the Windows loop", "not measured", "", "",
+                 "≥ %.2f × Windows loop" % WINDOWS_LOOP_TARGET)]
+    wmed, wtext = spread(values)
+    return [("  update against the Windows loop", "", "Windows loop " + wtext,
+             "%.3f × Windows loop" % (wmed / umed),
+             "≥ %.2f × Windows loop" % WINDOWS_LOOP_TARGET),
+            ("  Windows loop against the native loop", "", "", "%.3f × native" % (nmed / wmed),
+             "(info)")]
+
+
+def commit_rows(runs, umed):
+    """The commit of the test build, from its journal on the disk to the
+    journal's removal, against that build's whole update in the same runs."""
+    label = "  commit alone, journal on the disk to its removal (ms)"
+    target = "< %.0f %% of the update" % (COMMIT_SHARE_TARGET * 100)
+    commits, whole = runs[("manyfolders", "commit")], runs[("manyfolders", "commitupdate")]
+    if not commits or not whole:
+        return [(label, "not measured", "", "", target)]
+    cmed, ctext = spread(commits)
+    wmed, wtext = spread(whole)
+    return [(label, ctext, "test build's update " + wtext,
+             "%.1f %% of the update" % (cmed / wmed * 100), target),
+            ("  test build's update against update.exe", "", "update.exe %.1f" % umed,
+             "%.3f × update.exe" % (wmed / umed), "(info)")]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--results", required=True)
@@ -137,6 +174,9 @@ def main():
         if item in ("many", "manyfolders", "mb"):
             rows.append(("  files per second", "%.0f" % (count / umed * 1000),
                          "native loop %.0f" % (count / nmed * 1000), "", "(info)"))
+        if item == "manyfolders":
+            rows.extend(windows_loop_rows(runs, umed, nmed))
+            rows.extend(commit_rows(runs, umed))
         if item == "small256":
             floor = count * TICK_MS
             rows.append(("  against one file per 60 ms tick", "", "floor %d" % floor,
@@ -183,8 +223,9 @@ def main():
     # small files and through one large file: the worst wait of each run,
     # a flush that held the dialog included.
     for key, what, target in (
-            ("answermany", "packed, %d × 4 KB" % args.many, "≤ 100 ms"),
-            ("answerpacked", "packed, 1 × %d MB" % args.answer_mb, "≤ 100 ms"),
+            ("answermany", "packed, %d × 4 KB, staging and commit" % args.many, "≤ 100 ms"),
+            ("answerpacked", "packed, 1 × %d MB, staging and commit" % args.answer_mb,
+             "≤ 100 ms"),
             ("answer", "unlisted, 1 × %d MB" % args.answer_mb, "(info)")):
         label = "6 worst answer of the copy dialog, %s (ms)" % what
         why = refusal(runs, key)
@@ -200,6 +241,16 @@ def main():
         rows.append(("  answers timed in a run", ntext, "", "", "(info)"))
         _, ptext = spread(runs[(key, "positions")], "{:.0f}")
         rows.append(("  progress bar positions seen", ptext, "", "", "(info)"))
+        # The answers while the journal was on the disk; the worst only of
+        # the runs that timed any (a commit of one rename is over sooner
+        # than the next probe).
+        if runs[(key, "commitsamples")]:
+            _, ctext = spread(runs[(key, "commitsamples")], "{:.0f}")
+            rows.append(("  answers timed during the commit", ctext, "", "", "(info)"))
+            worst = runs[(key, "commitanswer")]
+            _, wtext = spread(worst) if worst else (0, "none timed")
+            rows.append(("  worst answer during the commit (ms)", wtext,
+                         "runs that timed any: %d" % len(worst), "", "(info)"))
 
     umed, utext = spread(runs[("startup", "update")])
     mmed, mtext = spread(runs[("startup", "minimal")])

@@ -26,7 +26,10 @@
 //     WM_NULL every 10 ms as another program would. Prints the worst
 //     answer as "ms", the number of answers slower than 100 ms as "slow"
 //     and the number of different progress bar positions seen. A dialog
-//     that does not answer for 10 s counts as a 10 s answer.
+//     that does not answer for 10 s counts as a 10 s answer. The answers
+//     during the commit (the journal on the disk before or after the send)
+//     are also told apart: "commitms" their worst, "commitsamples" their
+//     number.
 //
 // Prints "ms <milliseconds>" on success. When EXE shows a message box
 // instead of its UPDATE dialog (a medium it cannot take), prints
@@ -297,27 +300,35 @@ int TimeAnswers(wchar_t** args) {
     e2e::Stop(&program);
     return code;
   }
-  double worst = 0;
+  double worst = 0, commit_worst = 0;
   std::set<int> positions;
-  long samples = 0, slow = 0;
+  long samples = 0, slow = 0, commit_samples = 0;
   double ms = 0;
   double give_up = Now() + kUpdateTimeoutMs;
+  const std::wstring journal = game + L"\\~update-stage\\journal";
   // The dialog is gone once the list has ended and the message shows. A
   // send that timed out while the dialog still stands is a wait the user
   // saw: it counts, and the probing goes on.
   while (copy) {
+    bool committing = GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES;
     bool answered = e2e::TimeAnswer(copy, kAnswerTimeoutMs, &ms);
     if (!answered && (!IsWindow(copy) || Now() > give_up)) break;
+    committing = committing || GetFileAttributesW(journal.c_str()) != INVALID_FILE_ATTRIBUTES;
     ++samples;
     worst = std::max(worst, ms);
     if (ms > kSlowAnswerMs) ++slow;
+    if (committing) {
+      ++commit_samples;
+      commit_worst = std::max(commit_worst, ms);
+    }
     int position = 0, end = 0;
     if (answered && e2e::ReadProgress(copy, &position, &end)) positions.insert(position);
     Sleep(kProbeEveryMs);
   }
   HWND box = e2e::WaitWindow(program.pid, e2e::Kind::kMessage, kUpdateTimeoutMs);
   if ((code = EndAtCompletion(box, &program)) != 0) return code;
-  printf("ms %.3f\nslow %ld\npositions %zu\nsamples %ld\n", worst, slow, positions.size(), samples);
+  printf("ms %.3f\nslow %ld\npositions %zu\nsamples %ld\ncommitms %.3f\ncommitsamples %ld\n", worst,
+         slow, positions.size(), samples, commit_worst, commit_samples);
   return 0;
 }
 

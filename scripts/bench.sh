@@ -15,8 +15,12 @@
 # benchmark still works.
 # Updates of many files are compared with fsync_rename_loop, a native
 # program that writes each file under a temporary name on the same disk,
-# fsyncs and renames it. A medium that update.exe or update-pack refuses is
-# reported as not measured, and the run goes on.
+# fsyncs and renames it; the item of MANY files in folders of 100 also with
+# flush_move_loop.exe, the same loop as a Windows program under Wine
+# (CreateFileW, WriteFile, FlushFileBuffers, MoveFileExW), and with the
+# test build update_crash.exe, which tells how long its commit took from its
+# journal on the disk to the journal's removal. A medium that update.exe or
+# update-pack refuses is reported as not measured, and the run goes on.
 # Native build in build/bench, the shipped x86 Windows build in WIN_BUILD
 # (default build/bench-win); where Wine cannot start 32-bit programs, the
 # x64 build in WIN_BUILD_X64 (default WIN_BUILD with 64 appended) is what
@@ -55,16 +59,18 @@ cmake --build build/bench -j"$JOBS" --target parse_bench --target fsync_rename_l
 NATIVE_LOOP=$ROOT/build/bench/bench/fsync_rename_loop
 PACK=$ROOT/build/bench/tools/update-pack/update-pack
 
-step "Windows Release build (update.exe, bench_driver.exe, minimal dialog programs)"
+step "Windows Release build (update.exe, update_crash.exe, bench_driver.exe, flush_move_loop.exe, minimal dialog programs)"
 # shellcheck source=wine/windows-build.sh
 source "$ROOT/scripts/wine/windows-build.sh"
 windows_build "$WIN_BUILD" "$WIN_BUILD_X64" \
-  update bench_driver minimal_dialog minimal_manifest >/dev/null
+  update update_crash bench_driver flush_move_loop minimal_dialog minimal_manifest >/dev/null
 step "benchmarking the $WINDOWS_BUILD_LABEL"
 
 WIN=$(cd "$WINDOWS_BUILD" && pwd)
 UPDATE=$WIN/update.exe
+CRASH_BUILD=$WIN/update_crash.exe
 DRIVER=$WIN/bench/bench_driver.exe
+WIN_LOOP=$WIN/bench/flush_move_loop.exe
 RESULTS=$(mktemp "${TMPDIR:-/tmp}/updater-bench-XXXXXX")
 
 step "Wine prefix (null display driver)"
@@ -190,6 +196,35 @@ native_run() {
   record "$item" native "$2" "$ms"
 }
 
+# win_loop_run ITEM RUN: ITEM's files by flush_move_loop.exe under Wine into
+# an empty folder beside the game folder, the disk flushed first.
+win_loop_run() {
+  local item=$1 dir=$BENCH/$1 out ms
+  rm -rf "$dir/cpdest" && mkdir "$dir/cpdest" && sync
+  out=$("$WINE" "$WIN_LOOP" "C:\\bench\\$item\\medium\\GAME" "C:\\bench\\$item\\cpdest" | tr -d '\r')
+  ms=$(awk '$1 == "ms" {print $2}' <<<"$out")
+  [ -n "$ms" ] || { echo "bench: Windows loop over $item failed" >&2; exit 1; }
+  record "$item" winloop "$2" "$ms"
+}
+
+# commit_run ITEM COUNT BYTES RUN: one update from an empty game folder by
+# update_crash.exe, which writes the performance counter's counts when its
+# commit's journal was on the disk and when it was removed: the commit's
+# time and the whole update's, from the same run.
+commit_run() {
+  local item=$1 dir=$BENCH/$1 times=$BENCH/$1/commit-times ms
+  rm -rf "$dir/game" "$times" && mkdir "$dir/game" && sync
+  UPDATE_COMMIT_TIMES="C:\\bench\\$item\\commit-times" drive update \
+    "$(windows_path "$CRASH_BUILD")" "C:\\bench\\$item\\medium" "C:\\bench\\$item\\game" \
+    "bench_$item" "$2" "$3"
+  ms=$(field ms)
+  [ "$CODE" = 0 ] && [ -n "$ms" ] && [ -s "$times" ] ||
+    { echo "bench: commit run of $item failed" >&2; exit 1; }
+  record "$item" commitupdate "$4" "$ms"
+  record "$item" commit "$4" "$(awk '{v[$1] = $2}
+    END {printf "%.3f", (v["over"] - v["journal"]) * 1000 / v["frequency"]}' "$times")"
+}
+
 # cp_run ITEM RUN: the same files with cp, same disk, same conditions: an
 # empty destination, the disk flushed first, the time up to cp's exit.
 cp_run() {
@@ -214,9 +249,10 @@ copy_run() {
 }
 
 # answer_run ITEM KEY RUN: one update of ITEM's medium while bench_driver
-# sends the copy dialog WM_NULL every 10 ms: the worst answer, the answers
-# over 100 ms, the answers timed and the progress bar positions seen,
-# recorded under KEY.
+# sends the copy dialog WM_NULL every 10 ms, from the staging to the end of
+# the commit: the worst answer, the answers over 100 ms, the answers timed
+# and the progress bar positions seen, and the answers timed during the
+# commit and their worst, recorded under KEY.
 # False when update.exe refused the medium.
 answer_run() {
   local item=$1 key=$2 dir=$BENCH/$1 ms positions
@@ -235,6 +271,9 @@ answer_run() {
   record "$key" slow "$3" "$(field slow)"
   record "$key" samples "$3" "$(field samples)"
   record "$key" positions "$3" "$positions"
+  # The worst answer during the commit only when one was timed in it.
+  record "$key" commitsamples "$3" "$(field commitsamples)"
+  if [ "$(field commitsamples)" != 0 ]; then record "$key" commitanswer "$3" "$(field commitms)"; fi
 }
 
 step "media"
@@ -256,6 +295,10 @@ for sizes in "small16 16 4096" "small64 64 4096" "small256 256 4096" "many $MANY
   for ((r = 0; r <= RUNS; r++)); do
     update_run "$item" "$count" "$bytes" "$r" || break
     native_run "$item" "$r"
+    if [ "$item" = manyfolders ]; then
+      win_loop_run "$item" "$r"
+      commit_run "$item" "$count" "$bytes" "$r"
+    fi
   done
 done
 # small16 stays: start-up runs in its medium.

@@ -1,8 +1,9 @@
 #!/bin/bash
 # bench/report.py on made-up results: ratios of rates against the native
-# loop, the peak working set against the figure from before, and the items
-# that a medium refused or cut short printed as not measured instead of
-# breaking the table. Needs no Wine and no build.
+# loop and the Windows loop, the commit's share of the update, the answers
+# during the commit, the peak working set against the figure from before,
+# and the items that a medium refused or cut short printed as not measured
+# instead of breaking the table. Needs no Wine and no build.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 WORK=$(mktemp -d)
@@ -22,6 +23,10 @@ RESULTS=$WORK/results
     done
     echo "manyfolders update $run $(value 3000)"
     echo "manyfolders native $run $(value 600)"
+    echo "manyfolders winloop $run $(value 1500)"
+    # The test build's own runs: its commit against its whole update.
+    echo "manyfolders commit $run $(value 240)"
+    echo "manyfolders commitupdate $run $(value 3200)"
     echo "versions update $run $(value 2000)"
     echo "versionsbare update $run $(value 1600)"
     echo "versions rerun $run $(value 500)"
@@ -36,6 +41,9 @@ RESULTS=$WORK/results
       echo "$key samples $run $(value 50)"
       echo "$key positions $run $(value 8)"
     done
+    # Two runs timed answers during the commit, one was over between probes.
+    echo "answerpacked commitsamples $run $(value $((run < 3 ? 2 : 0)))"
+    if [ "$run" != 3 ]; then echo "answerpacked commitanswer $run $(value $((run * 20 + 10)))"; fi
     for exe in update minimal manifest; do echo "startup $exe $run $(value 100)"; done
     echo "mem256 peak $run $(value $((22106 * 1024 + 512 * 1024)))"
   done
@@ -66,13 +74,19 @@ done <<'CASES'
 1 update, 20 × 1 MB (ms)|1000\.0.*native loop 200\.0.*0\.200 × native.*≥ 0\.25 × native
 1 update, 3000 × 4 KB, one folder (ms)|not measured: the update copied only 256 of 3000 files
 1 update, 3000 × 4 KB, folders of 100 (ms)|3000\.0.*native loop 600\.0.*0\.200 × native.*≥ 0\.25 × native
+update against the Windows loop|Windows loop 1500\.0 \[1500\.0 – 1500\.0\].*0\.500 × Windows loop.*≥ 0\.50 × Windows loop
+Windows loop against the native loop|0\.400 × native
+commit alone, journal on the disk to its removal (ms)|240\.0 .*test build's update 3200\.0.*7\.5 % of the update.*< 10 % of the update
+test build's update against update.exe|update\.exe 3000\.0.*1\.067 × update\.exe
+answers timed during the commit|2 \[0 – 2\]
+worst answer during the commit (ms)|40\.0 \[30\.0 – 50\.0\].*runs that timed any: 2
 6 worst answer of the copy dialog, packed, 3000 × 4 KB|not measured: update-pack refused the medium
 6 worst answer of the copy dialog, packed, 1 × 1024 MB|20\.0 .*≤ 100 ms
 7 peak working set, 256 entries, packed (KB)|22618 .*before 22106.*\+512 KB.*≤ before \+ 1024 KB
 7 peak working set, 20000 entries|not measured: the update refused the medium
 8 first update with a version record, 200 × 1 MB carried|2000\.0.*without it 1600\.0.*1\.250 × without
 8 second run on the updated game|500\.0.*first run 2000\.0.*0\.250 × first
-2 updater, 1 × 512 MB (MB/s)|1\.000 × cp.*≥ 0\.260 × cp
+2 updater, 1 × 512 MB (MB/s)|1\.000 × cp.*≥ 0\.300 × cp \(no lower\)
 CASES
 
 [ "$failures" = 0 ] || exit 1
