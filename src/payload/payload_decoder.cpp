@@ -190,6 +190,13 @@ PayloadStatus StepPayload(PayloadDecode* decode, const unsigned char* in, size_t
   decode->consumed += fed;
   *taken += fed;
   if (Failed(result)) return Settle(decode, DecoderError(result));
+  // zstd holds a frame to its content size only at its end: blocks that
+  // make more are refused here, and their excess never reaches the caller.
+  if (decode->produced > decode->expected_size) {
+    decode->out_used -= static_cast<size_t>(decode->produced - decode->expected_size);
+    decode->produced = decode->expected_size;
+    return Settle(decode, kPayloadWrongContentSize);
+  }
   if (result == 0) {
     if (decode->consumed != decode->payload_size) return Settle(decode, kPayloadTrailingBytes);
     if (decode->produced != decode->expected_size) {

@@ -30,6 +30,7 @@ constexpr uint64_t kPatchStepOutputBound = (kPatchStepInput / 4 + 1) * 128 * 102
 
 void ExpectBoundedSteps(const DecodeRun& run, PayloadKind kind, size_t chunk_size) {
   EXPECT_FALSE(run.stalled) << "a step that went on did nothing";
+  EXPECT_FALSE(run.overran) << "more output than expected";
   if (kind == kPayloadZstd) {
     EXPECT_LE(run.most_taken, kWholeStepInput);
     EXPECT_LE(run.most_made, chunk_size);
@@ -160,6 +161,9 @@ struct RefusalCase {
   PayloadStatus status;
 };
 
+const Bytes kLongerThanRecorded = {0x28, 0xb5, 0x2f, 0xfd, 0x64, 0xdc, 0x3d, 0x02,
+                                   0x37, 0x01, 0x3d, 0x02, 0x37, 0x01, 0xf0};
+
 TEST(PayloadDecoder, RefusesWholeFilesThatAreNotExactlyOneFrameOfTheSize) {
   Bytes data = TextBytes(300 * 1024, 11);
   Bytes big = RandomBytes(9 << 20, 12);
@@ -196,6 +200,10 @@ TEST(PayloadDecoder, RefusesWholeFilesThatAreNotExactlyOneFrameOfTheSize) {
       {"a block's byte changed", kPayloadZstd, Flipped(frame, frame.size() / 2), data.size(),
        kPayloadCorrupt},
       {"a patch decoded without its old bytes", kPayloadZstd, patch, data.size(), kPayloadCorrupt},
+      // Found by fuzz_payload: a frame that records 16,092 bytes and whose
+      // first two blocks make 19,904; zstd itself compares only at the end.
+      {"blocks that make more than the content size", kPayloadZstd, kLongerThanRecorded, 16092,
+       kPayloadWrongContentSize},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -93,6 +93,7 @@ static PayloadStatus Step(PayloadDecode* decode, const Bytes& payload, size_t pi
   run->most_taken = std::max(run->most_taken, taken);
   run->most_made = std::max(run->most_made, decode->produced - produced);
   if (status == kPayloadGoing && taken == 0 && decode->produced == produced) run->stalled = true;
+  if (decode->produced > decode->expected_size) run->overran = true;
   return status;
 }
 

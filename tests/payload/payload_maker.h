@@ -38,6 +38,7 @@ struct DecodeRun {
   size_t most_taken;   // input of one step
   uint64_t most_made;  // output of one step
   bool stalled;        // a step that went on took nothing and made nothing
+  bool overran;        // more output than expected reached the caller
 };
 
 // Each step gets the payload's next piece bytes (fewer at its end), each
