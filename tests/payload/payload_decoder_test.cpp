@@ -197,6 +197,9 @@ TEST(PayloadDecoder, RefusesWholeFilesThatAreNotExactlyOneFrameOfTheSize) {
       {"a skippable frame after", kPayloadZstd, Joined(frame, SkippableFrame()), data.size(),
        kPayloadTrailingBytes},
       {"not a frame", kPayloadZstd, TextBytes(100, 14), 100, kPayloadNotAFrame},
+      // Its fifth byte, read as a frame's, would ask for a longer header.
+      {"six bytes that are not a frame", kPayloadZstd, Bytes{'n', 'o', 't', ' ', 0xC3, '!'}, 6,
+       kPayloadNotAFrame},
       {"a block's byte changed", kPayloadZstd, Flipped(frame, frame.size() / 2), data.size(),
        kPayloadCorrupt},
       {"a patch decoded without its old bytes", kPayloadZstd, patch, data.size(), kPayloadCorrupt},
