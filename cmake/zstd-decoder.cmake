@@ -31,13 +31,15 @@ if(WIN32)
   # Not our code: its warnings are not ours to turn into errors.
   set_property(TARGET zstd_decoder PROPERTY COMPILE_OPTIONS "")
   # Size before speed: one Huffman decoder, the short sequence decoder, no
-  # inlined copies of the hot loops, no error strings, no assembly. The
-  # sections let the linker drop what the updater never calls.
+  # inlined copies of the hot loops, no error strings, no assembly. Sections
+  # of their own would let --gc-sections drop what the updater never calls,
+  # but that saves about 1 KB here and, linked into update.exe, drops its
+  # delay-load tables (the imports check in check-shipped.sh refuses that):
+  # the option is not passed on to the programs that link this.
   target_compile_options(zstd_decoder PRIVATE -Os -ffunction-sections -fdata-sections)
   target_compile_definitions(zstd_decoder PRIVATE ZSTD_STRIP_ERROR_STRINGS HUF_FORCE_DECOMPRESS_X1
     ZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT ZSTD_NO_INLINE ZSTD_DISABLE_ASM)
   target_include_directories(zstd_decoder SYSTEM PUBLIC ${UPDATER_ZSTD_DIR}/lib)
-  target_link_options(zstd_decoder INTERFACE -Wl,--gc-sections)
 else()
   find_path(ZSTD_INCLUDE_DIR zstd.h)
   find_library(ZSTD_LIBRARY zstd)
