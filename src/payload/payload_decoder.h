@@ -39,10 +39,10 @@ enum PayloadStatus {
 constexpr size_t kPayloadHeaderMax = 18;
 // The most input a step takes. A zstd step writes at most the chunk; a patch
 // step at most (input / 4 + 1) blocks of 128 KB (a block of one repeated
-// byte takes 4 bytes): 8 MB, some 50 ms under Wine where each page of the
-// output is touched for the first time.
+// byte takes 4 bytes): 4 MB, where 8 MB took up to 50 ms under Wine as each
+// page of the output was touched for the first time.
 constexpr size_t kWholeStepInput = 64 * 1024;
-constexpr size_t kPatchStepInput = 256;
+constexpr size_t kPatchStepInput = 128;
 
 struct PayloadDecode {
   PayloadKind kind;
