@@ -5,7 +5,8 @@
 //          empties whenever it fills.
 //   patch: one frame made against the old file as a prefix, window at most
 //          1 << kPatchWindowLog, old + new at most kMaxPatchBytes; written
-//          into the whole new file at once (its mapping).
+//          into the whole new file at once (its mapping), front to back:
+//          after each step its first `produced` bytes are final.
 // A payload is exactly one frame that records its content size, equal to
 // the size the record expects. Bytes that decode cleanly may still be other
 // bytes than the record's (a patch applied to other old bytes): the caller
