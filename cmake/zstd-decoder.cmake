@@ -5,7 +5,7 @@
 
 # The version whose size and speed were measured; setup.sh fetches this one
 # and no other, and writes it into the folder's .debian-version.
-set(UPDATER_ZSTD_DEBIAN_VERSION 1.5.4+dfsg2-5+deb12u1)
+set(UPDATER_ZSTD_DEBIAN_VERSION 1.5.4+dfsg2-5)
 
 if(WIN32)
   set(zstd_default_dir ${PROJECT_SOURCE_DIR}/third_party/zstd-1.5.4)

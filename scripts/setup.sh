@@ -30,7 +30,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 # version is checked by cmake/zstd-decoder.cmake). Debian keeps it in the
 # security suite, so both it and the release get a deb-src entry.
 ZSTD_SOURCE=libzstd
-ZSTD_VERSION=1.5.4+dfsg2-5+deb12u1
+ZSTD_VERSION=1.5.4+dfsg2-5
 ZSTD_DIR=${UPDATER_ZSTD_DIR:-$ROOT/third_party/zstd-1.5.4}
 ZSTD_SUITES=(bookworm bookworm-security)
 APT_SOURCES_DIR=${SETUP_APT_SOURCES_DIR:-/etc/apt/sources.list.d}
