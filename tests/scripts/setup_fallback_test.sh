@@ -283,7 +283,7 @@ has_source
 # Another version than the one measured is refused, and so is a folder in
 # the source's place that setup did not fetch.
 fresh_state other_version
-run_setup "another version" STUB_SOURCE_VERSION=1.5.4+dfsg2-5 && fail "exit status 0 (want an error)"
+run_setup "another version" STUB_SOURCE_VERSION=1.5.4+dfsg2-5+deb12u1 && fail "exit status 0 (want an error)"
 grep -q "refused" "$STATE/out" || fail "the error does not say the version was refused"
 no_source
 fresh_state other_folder
