@@ -83,14 +83,7 @@ static bool PlanMissingFolders() {
       missing_folders[missing_count++] = index * kPrefixUnit + separators[--count];
     }
   }
-  SortIndex(missing_folders, missing_count, PrefixOrder, nullptr);
-  size_t kept = 0;
-  for (size_t i = 0; i < missing_count; ++i) {
-    if (kept == 0 || PrefixOrder(nullptr, missing_folders[kept - 1], missing_folders[i]) != 0) {
-      missing_folders[kept++] = missing_folders[i];
-    }
-  }
-  missing_count = kept;
+  missing_count = SortUnique(missing_folders, missing_count, PrefixOrder, nullptr);
   for (size_t i = 0; i < missing_count; ++i) {
     size_t length;
     const char* text = PrefixText(missing_folders[i], &length);

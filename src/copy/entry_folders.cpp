@@ -37,11 +37,5 @@ size_t EntryFolders(uint32_t mask, bool (*usable)(const char* name), size_t* ent
     const FileEntry& entry = settings.files[i];
     if ((entry.flags & mask) != 0 && usable(entry.name)) entries[count++] = static_cast<size_t>(i);
   }
-  SortIndex(entries, count, FolderOrder, nullptr);
-  size_t kept = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (kept == 0 || CompareFolders(entries[kept - 1], entries[i]) != 0)
-      entries[kept++] = entries[i];
-  }
-  return kept;
+  return SortUnique(entries, count, FolderOrder, nullptr);
 }

@@ -23,3 +23,12 @@ void SortIndex(size_t* items, size_t count, IndexOrder order, const void* contex
     SiftDown(items, 0, end - 1, order, context);
   }
 }
+
+size_t SortUnique(size_t* items, size_t count, IndexOrder order, const void* context) {
+  SortIndex(items, count, order, context);
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    if (kept == 0 || order(context, items[kept - 1], items[i]) != 0) items[kept++] = items[i];
+  }
+  return kept;
+}

@@ -198,14 +198,7 @@ static void ListDroppedFolders() {
       dropped_folders[dropped_folder_count++] = offset * kFolderUnit + folder;
     }
   }
-  SortIndex(dropped_folders, dropped_folder_count, FolderOrder, nullptr);
-  size_t kept = 0;
-  for (size_t i = 0; i < dropped_folder_count; ++i) {
-    if (kept == 0 || FolderOrder(nullptr, dropped_folders[kept - 1], dropped_folders[i]) != 0) {
-      dropped_folders[kept++] = dropped_folders[i];
-    }
-  }
-  dropped_folder_count = kept;
+  dropped_folder_count = SortUnique(dropped_folders, dropped_folder_count, FolderOrder, nullptr);
 }
 
 bool NextDroppedFolder(size_t* cursor, char* out, size_t size) {

@@ -95,6 +95,19 @@ static void CopyWide(wchar_t* out, const wchar_t* text) {
   out[i] = L'\0';
 }
 
+// Whether a hash that failed was kept from the file by another program that
+// holds it (the game still running, a scan): then name is listed for the
+// files-in-use box, and Retry reads the game again. Called right after the
+// hash, while its error stands.
+static bool HeldByAnother(CopyOutcome outcome, const char* name) {
+  DWORD error = GetLastError();
+  if (outcome != kCopyFailed || (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION))
+    return false;
+  if (in_use.count < kListedNames) CopyWide(in_use_paths[in_use.count], wide);
+  AddName(&in_use, name);
+  return true;
+}
+
 // A carried entry's game file, hashed when it is there. False when the
 // close box stopped it.
 static bool ReadCarried(HWND dialog, int index) {
@@ -104,13 +117,7 @@ static bool ReadCarried(HWND dialog, int index) {
   if (file.found == kFoundFile) {
     CopyOutcome outcome = HashFile(wide, BetweenChunks, dialog, file.digest);
     if (outcome == kCopyStopped) return false;
-    DWORD error = GetLastError();
-    if (outcome == kCopyFailed &&
-        (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
-      if (in_use.count < kListedNames) CopyWide(in_use_paths[in_use.count], wide);
-      AddName(&in_use, name);
-      return true;
-    }
+    if (HeldByAnother(outcome, name)) return true;
     if (outcome != kCopyDone) file.found = kFoundBlocked;
   }
   JudgeCarried(index, file);
@@ -130,12 +137,7 @@ static bool PumpBetweenChunks(void* context, unsigned long long) {
 static bool ReadDropped(HWND dialog) {
   CopyOutcome outcome = HashFile(wide, PumpBetweenChunks, dialog, file.digest);
   if (outcome == kCopyStopped) return false;
-  DWORD error = GetLastError();
-  if (outcome == kCopyFailed &&
-      (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)) {
-    if (in_use.count < kListedNames) CopyWide(in_use_paths[in_use.count], wide);
-    AddName(&in_use, paths.dest_path + strlen(install_dir) + 1);
-  }
+  HeldByAnother(outcome, paths.dest_path + strlen(install_dir) + 1);
   if (outcome != kCopyDone) file.found = kFoundBlocked;
   return true;
 }
