@@ -24,8 +24,10 @@
 # Native build in build/bench, the shipped x86 Windows build in WIN_BUILD
 # (default build/bench-win); where Wine cannot start 32-bit programs, the
 # x64 build in WIN_BUILD_X64 (default WIN_BUILD with 64 appended) is what
-# runs, and the report says so. Figures are printed, never judged: no exit
-# status depends on a time.
+# runs, and the report says so. BENCH_RESULTS=FILE keeps the raw results
+# ("ITEM KIND RUN VALUE" lines, run 0 the warm-up) in FILE, to look at runs
+# one by one. Figures are printed, never judged: no exit status depends on
+# a time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -425,3 +427,4 @@ python3 "$ROOT/bench/report.py" --results "$RESULTS" --parse-json "$RESULTS.pars
   --version-files "$VERSION_FILES" \
   --wine "$("$WINE" --version)" --build "$WINDOWS_BUILD_LABEL"
 rm -f "$RESULTS.parse.json"
+if [ -n "${BENCH_RESULTS:-}" ]; then cp "$RESULTS" "$BENCH_RESULTS"; fi
