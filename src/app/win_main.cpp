@@ -109,13 +109,8 @@ static RunState RecoverGame() {
 // Another program holds a file that the cut commit must move: Retry tries
 // again, Cancel ends the run with the journal kept for the next one.
 static RunState AskAboutRecovery() {
-  static NameList names;
-  static wchar_t paths[kListedNames][1024];
   char text[1024];
-  ClearNameList(&names);
-  AddName(&names, BlockedCommitName());
-  ToWidePath(BlockedCommitFile(), paths[0], 1024);
-  FormatFilesInUse(names, paths, text, sizeof text);
+  FormatFileInUse(BlockedCommitName(), BlockedCommitFile(), text, sizeof text);
   return AskRetry(nullptr, text, kCaptionUpdateFailed) ? kRecovering : kEnd;
 }
 

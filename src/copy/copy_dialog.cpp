@@ -280,12 +280,7 @@ static void StartCommitting(HWND dialog);
 // again, a scan): every rename was undone. Retry commits again from the
 // staging, which is still there; Cancel removes it.
 static void AskAboutBlockedCommit(HWND dialog) {
-  static NameList names;
-  static wchar_t paths[kListedNames][1024];
-  ClearNameList(&names);
-  AddName(&names, BlockedCommitName());
-  ToWidePath(BlockedCommitFile(), paths[0], 1024);
-  FormatFilesInUse(names, paths, failure_text, sizeof failure_text);
+  FormatFileInUse(BlockedCommitName(), BlockedCommitFile(), failure_text, sizeof failure_text);
   bool retry = AskRetry(dialog, failure_text, kCaptionUpdateFailed);
   if (retry && !copy_ended) {
     StartCommitting(dialog);

@@ -189,6 +189,15 @@ void FormatFilesInUse(const NameList& names, const wchar_t (*paths)[1024], char*
   FormatInUseText(names, holders, out, size);
 }
 
+void FormatFileInUse(const char* name, const char* path, char* out, size_t size) {
+  static NameList one;
+  static wchar_t wide[kListedNames][1024];
+  ClearNameList(&one);
+  AddName(&one, name);
+  ToWidePath(path, wide[0], 1024);
+  FormatFilesInUse(one, wide, out, size);
+}
+
 // The game still running, or a scan: replacing some files and not others
 // is the mix of versions that makes a game crash.
 static CheckResult CheckFilesNotInUse() {

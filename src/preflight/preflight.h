@@ -14,3 +14,7 @@ struct NameList;
 // The files-in-use box's text for names, whose wide paths (those of the
 // first names listed) give the programs that hold them.
 void FormatFilesInUse(const NameList& names, const wchar_t (*paths)[1024], char* out, size_t size);
+
+// The same box's text for one file: name as the player reads it, path
+// (code page 932) to find the program that holds it.
+void FormatFileInUse(const char* name, const char* path, char* out, size_t size);
