@@ -11,6 +11,7 @@ add_library(updater_win STATIC
   src/win/long_path.cpp
   src/win/system_dlls.cpp
   src/win/sha256.cpp
+  src/win/file_view.cpp
   src/win/message_pump.cpp
   src/verify/own_fingerprint.cpp
   src/verify/own_signature.cpp
@@ -26,9 +27,11 @@ add_library(updater_win STATIC
   src/copy/leftover_temps.cpp
   src/copy/copy_progress.cpp
   src/copy/copy_dialog.cpp
+  src/copy/payload_stage.cpp
   src/copy/medium.cpp
   src/preflight/preflight.cpp
   src/versions/game_files.cpp
+  src/versions/payload_plan.cpp
   src/versions/game_file_look.cpp
   src/versions/identify_dialog.cpp
   src/commit/stage_folder.cpp
@@ -40,13 +43,16 @@ target_include_directories(updater_win PUBLIC src ${CMAKE_CURRENT_SOURCE_DIR})
 # The core calls ShowMessage, so the boxes come after it on the link line,
 # and every system DLL but kernel32 comes delay-loaded after them all.
 target_link_libraries(updater_win PUBLIC updater_core updater_message_box updater_win_text
-  ${UPDATER_DELAY_LIBRARIES})
+  updater_payload ${UPDATER_DELAY_LIBRARIES})
+target_compile_options(updater_win PRIVATE ${UPDATER_SHIPPED_OPTIONS})
 
 # Static, so the program runs from the medium with no DLL beside it.
 set(UPDATER_WINDOWS_LINK_OPTIONS -static -static-libgcc -static-libstdc++)
 
 add_executable(update WIN32 src/app/win_main.cpp res/update.rc)
 target_link_libraries(update PRIVATE updater_win)
+set_source_files_properties(src/app/win_main.cpp PROPERTIES COMPILE_OPTIONS
+  "${UPDATER_SHIPPED_OPTIONS}")
 # Stripped: the static runtime brings its debug information along, which
 # would more than double the program on the medium.
 # Terminal-server aware, so Remote Desktop does not shim it; ASLR and DEP on.

@@ -36,7 +36,8 @@ if(WIN32)
   # but that saves about 1 KB here and, linked into update.exe, drops its
   # delay-load tables (the imports check in check-shipped.sh refuses that):
   # the option is not passed on to the programs that link this.
-  target_compile_options(zstd_decoder PRIVATE -Os -ffunction-sections -fdata-sections)
+  target_compile_options(zstd_decoder PRIVATE -Os -ffunction-sections -fdata-sections
+    -fno-asynchronous-unwind-tables)
   target_compile_definitions(zstd_decoder PRIVATE ZSTD_STRIP_ERROR_STRINGS HUF_FORCE_DECOMPRESS_X1
     ZSTD_FORCE_DECOMPRESS_SEQUENCES_SHORT ZSTD_NO_INLINE ZSTD_DISABLE_ASM)
   target_include_directories(zstd_decoder SYSTEM PUBLIC ${UPDATER_ZSTD_DIR}/lib)

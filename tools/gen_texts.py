@@ -40,6 +40,7 @@ TEXTS = [
     ("kTextFileDamaged", "%sは壊れているか、書き換えられています。"),
     ("kTextNotThisVersion", "インストールされているゲームは、このＵＰＤＡＴＥで更新できるバージョンではありません。"),
     ("kTextAlreadyApplied", "このＵＰＤＡＴＥはすでに適用されています。"),
+    ("kTextFilesLacking", "次のファイルがないため更新できません。"),
 ]
 
 

@@ -20,6 +20,7 @@
 #include "verify/own_signature.h"
 #include "versions/game_files.h"
 #include "versions/identify_dialog.h"
+#include "versions/payload_plan.h"
 #include "win/dll_search.h"
 #include "win/long_path.h"
 #include "win/wide_text.h"
@@ -38,6 +39,7 @@ enum RunState {
   kRecoveryHeld,
   kIdentifying,
   kNotThisVersion,
+  kLacksFiles,
   kAlreadyApplied,
   kPreflight,
   kCopying,
@@ -58,12 +60,15 @@ static RunState LoadSettingsAndRecord() {
   // A version record the list vouches for but that cannot be read is as
   // damaged as a tampered one.
   if (!IndexVersionRecord()) return kMediumRefused;
+  // Every payload is proven by the list before its first byte is decoded;
+  // one that the list does not name could be anything.
+  if (!PayloadsListed()) return kMediumRefused;
   size_t settings_size = 0;
   const char* settings_bytes = HeldSettings(&settings_size);
   OpenSettingsFile(settings_bytes, settings_size);
   ParseSettingsFile();
   CloseSettingsFile();
-  if (!ReleaseProvenSettings(kCopyMask)) return kMediumRefused;
+  if (!ReleaseProvenSettings(kCopyMask, EntryHasPayloads)) return kMediumRefused;
   ReadInstallRecord(settings.reg_key, install_dir, sizeof install_dir, &install_dir_unmappable);
   return install_dir[0] == '\0' ? kNotInstalled : kChoosingFolder;
 }
@@ -140,7 +145,7 @@ static RunState IdentifyGame() {
   if (identify_closed) return kEnd;
   switch (identify_outcome) {
     case kIdentifyUpdate:
-      return kPreflight;
+      return lacking_files.count > 0 ? kLacksFiles : kPreflight;
     case kIdentifyApplied:
       return kAlreadyApplied;
     case kIdentifyRefuse:
@@ -154,6 +159,15 @@ static RunState IdentifyGame() {
 static RunState ShowNotThisVersion() {
   char text[1024];
   FormatNotThisVersionText(unknown_files, text, sizeof text);
+  ShowMessage(nullptr, text, kCaptionUpdateFailed);
+  return kEnd;
+}
+
+// A file carried only as patches cannot be built without the bytes they
+// were made against: better to change nothing than to leave it out.
+static RunState ShowLacksFiles() {
+  char text[1024];
+  FormatLackingText(lacking_files, text, sizeof text);
   ShowMessage(nullptr, text, kCaptionUpdateFailed);
   return kEnd;
 }
@@ -210,6 +224,8 @@ static RunState RunStep(RunState state) {
       return IdentifyGame();
     case kNotThisVersion:
       return ShowNotThisVersion();
+    case kLacksFiles:
+      return ShowLacksFiles();
     case kAlreadyApplied:
       return ShowAlreadyApplied();
     case kPreflight:

@@ -11,6 +11,7 @@
 #include "copy/entry_folders.h"
 #include "copy/leftover_temps.h"
 #include "copy/medium.h"
+#include "copy/payload_stage.h"
 #include "copy/step_pace.h"
 #include "preflight/preflight.h"
 #include "preflight/preflight_text.h"
@@ -23,6 +24,7 @@
 #include "ui/message_box.h"
 #include "verify/hash_list.h"
 #include "verify/medium_proof.h"
+#include "versions/payload_plan.h"
 #include "win/long_path.h"
 #include "win/message_pump.h"
 #include "win/now_ms.h"
@@ -37,9 +39,10 @@ static_assert(kQueuedKey == QS_KEY && kQueuedMouseMove == QS_MOUSEMOVE &&
                   kQueuedRawInput == QS_RAWINPUT,
               "the queue bits are Windows' own");
 
-// The copy stages every new file beside the game, then commits them all at
-// once; until the commit, the game is as it was.
-enum CopyPhase { kStaging, kCommitting, kOver };
+// The copy proves every payload it will decode, stages every new file
+// beside the game, then commits them all at once; until the commit, the
+// game is as it was.
+enum CopyPhase { kProving, kStaging, kCommitting, kOver };
 
 // A step is due whenever step_count differs from step_mark; while one runs
 // (and while a box of it runs a nested message loop) they are equal.
@@ -52,6 +55,11 @@ static CopyPhase phase;
 static char source_root[1024];
 static char current_file[1024];
 static CopyPaths copy_paths;
+// The payload that builds the entry in progress, when one does; its path
+// on the medium then stands in copy_paths.source_path.
+static bool current_built;
+static PayloadLine current_payload;
+static char payload_path[1024];
 static char staged_path[1024];
 static char stage_new[1024];
 static char shown_source[1024];
@@ -99,15 +107,20 @@ static void SweepLeftoverTemps() {
   }
 }
 
-// The bar spans the bytes of every selected entry; one that cannot be read
-// has none.
+// The bar spans the bytes of every selected entry, a built one at the
+// size it is built to; one that cannot be read has none.
 static void PlanProgress(HWND dialog) {
   ClearProgressPlan();
   SelectFiles(kCopyMask);
   while (NextSelectedFile(current_file, sizeof current_file) == 0) {
     bool ready = BuildCopyPaths(kMediumRoot, settings.path, install_dir, current_file,
                                 &copy_paths) == kCopyPathsReady;
-    PlanEntry(ready ? SourceSize(copy_paths.source_path) : 0);
+    PayloadLine line;
+    if (EntryPayload(LastSelectedIndex(), &line)) {
+      PlanEntry(line.size);
+    } else {
+      PlanEntry(ready ? SourceSize(copy_paths.source_path) : 0);
+    }
   }
   SweepLeftoverTemps();
   StartProgress(dialog);
@@ -132,7 +145,7 @@ static void StartCopy(HWND dialog) {
   ReadSourceRoot(source_root, sizeof source_root);
   step_count = 0;
   step_mark = -1;
-  phase = kStaging;
+  phase = kProving;
   step_running = false;
   staging_made = false;
   copy_ended = false;
@@ -160,6 +173,12 @@ static void ShowStatusOfNewFile(HWND dialog) {
 // A box names the file, and the text above it must name the same one.
 static void ShowStatusBeforeBox(HWND dialog) {
   if (StatusBeforeBox(&status_pace, NowMs())) ShowCopyStatus(dialog);
+}
+
+// Proving a payload moves no bar: the bar is over the files staged.
+static bool PumpBetweenChunks(void* context, unsigned long long) {
+  PumpMessages(static_cast<HWND>(context));
+  return !copy_ended;
 }
 
 static bool BetweenChunks(void* context, unsigned long long copied) {
@@ -214,13 +233,32 @@ static void FailForLostMedium(HWND dialog) {
 static void FailForDamagedFile(HWND dialog) {
   ShowStatusBeforeBox(dialog);
   char medium_path[1024];
-  MediumPathOf(current_file, medium_path, sizeof medium_path);
+  if (current_built) {
+    PayloadPathOf(current_payload, medium_path, sizeof medium_path);
+  } else {
+    MediumPathOf(current_file, medium_path, sizeof medium_path);
+  }
   FormatText(failure_text, sizeof failure_text, kTextFileDamaged, medium_path);
   ShowMessage(dialog, failure_text, kCaptionCopyFailed);
   DropUpdate(dialog);
 }
 
-// The entry's new file, whole and checked, in the staging folder.
+// The entry's paths, with its payload's path on the medium as its source
+// when a payload builds it. False when they do not fit.
+static bool BuildEntryPaths() {
+  current_built = EntryPayload(LastSelectedIndex(), &current_payload);
+  if (BuildCopyPaths(kMediumRoot, settings.path, install_dir, current_file, &copy_paths) !=
+      kCopyPathsReady) {
+    return false;
+  }
+  if (!current_built) return true;
+  return PayloadPathOf(current_payload, payload_path, sizeof payload_path) &&
+         FormatText(copy_paths.source_path, sizeof copy_paths.source_path, "%s\\%s", kMediumRoot,
+                    payload_path);
+}
+
+// The entry's new file, whole and checked, in the staging folder: copied,
+// or built from its payload (a patch from the game's own file).
 static CopyOutcome StageEntry(HWND dialog) {
   if (!StagedPath(install_dir, kStageNew, current_file, staged_path, sizeof staged_path)) {
     return kCopyFailed;
@@ -232,14 +270,58 @@ static CopyOutcome StageEntry(HWND dialog) {
   if (MediumListApplies()) {
     expected = digest;
     // Checked for every entry at start; a miss here is a damaged list.
-    if (!ListedDigest(current_file, digest)) return kCopyDamaged;
+    if (!NewFileDigest(current_file, digest)) return kCopyDamaged;
   }
   wchar_t source[1024];
   wchar_t staged[1024];
-  if (!ToWidePath(copy_paths.source_path, source, 1024) || !ToWidePath(staged_path, staged, 1024)) {
+  wchar_t old_file[1024];
+  if (!ToWidePath(copy_paths.source_path, source, 1024) || !ToWidePath(staged_path, staged, 1024) ||
+      !ToWidePath(copy_paths.dest_path, old_file, 1024)) {
     return kCopyFailed;
   }
+  if (current_built) {
+    return StagePayload(source, current_payload, old_file, staged, BetweenChunks, dialog);
+  }
   return CopyInChunks(source, staged, BetweenChunks, dialog, expected);
+}
+
+// A source that cannot be read: the medium taken away, or a failure of
+// its own.
+static void FailForSource(HWND dialog, CopyOutcome outcome, bool paths_built) {
+  const char* name = current_built ? payload_path + kPayloadFolderLength : current_file;
+  if (outcome == kCopyDamaged) {
+    FailForDamagedFile(dialog);
+  } else if (outcome == kCopyFailed && SourceFolderGone(copy_paths.source_path, name)) {
+    FailForLostMedium(dialog);
+  } else if (outcome == kCopyFailed) {
+    FailCopy(dialog, paths_built);
+  }
+}
+
+// Every payload that the staging will decode is proven against the list
+// first, before the staging folder is made: the decoder never reads a byte
+// that the list does not vouch for. False when the proving is over: every
+// payload proven (the staging comes next), or the update ended.
+static bool ProveNextPayload(HWND dialog) {
+  while (NextSelectedFile(current_file, sizeof current_file) == 0) {
+    // An entry whose paths do not fit is the staging's to report.
+    if (!BuildEntryPaths() || !current_built) continue;
+    ShowStatusOfNewFile(dialog);
+    wchar_t payload[1024];
+    CopyOutcome outcome = kCopyFailed;
+    if (ToWidePath(copy_paths.source_path, payload, 1024)) {
+      outcome = ProvePayload(payload, current_payload, PumpBetweenChunks, dialog);
+    }
+    if (outcome == kCopyStopped || copy_ended) return false;
+    if (outcome != kCopyDone) {
+      FailForSource(dialog, outcome, true);
+      return false;
+    }
+    return true;
+  }
+  SelectFiles(kCopyMask);
+  phase = kStaging;
+  return false;
 }
 
 // False when the staging is over: the end of the list, or ended while a
@@ -250,21 +332,14 @@ static bool StageNextEntry(HWND dialog) {
     return false;
   }
   CopyOutcome outcome = kCopyFailed;
-  bool paths_built = BuildCopyPaths(kMediumRoot, settings.path, install_dir, current_file,
-                                    &copy_paths) == kCopyPathsReady;
+  bool paths_built = BuildEntryPaths();
   if (paths_built) outcome = StageEntry(dialog);
   // Closed while the file was on its way: the file is closed now.
   if (outcome == kCopyStopped || copy_ended) {
     RemoveStageFolder(install_dir);
     return false;
   }
-  if (outcome == kCopyDamaged) {
-    FailForDamagedFile(dialog);
-  } else if (outcome == kCopyFailed && SourceFolderGone(copy_paths.source_path, current_file)) {
-    FailForLostMedium(dialog);
-  } else if (outcome == kCopyFailed) {
-    FailCopy(dialog, paths_built);
-  }
+  FailForSource(dialog, outcome, paths_built);
   if (copy_ended) return false;
   FinishEntryProgress(dialog);
   return true;
@@ -344,11 +419,20 @@ static void Stage(HWND dialog) {
   } while (MoreTime(nullptr));
 }
 
+// Payloads until the step's time is up, as the staging's files.
+static void Prove(HWND dialog) {
+  while (ProveNextPayload(dialog)) {
+    if (!MoreTime(nullptr)) return;
+  }
+}
+
 static void RunCopyStep(HWND dialog, LPARAM requested) {
   step_mark = static_cast<int>(requested);
   step_started = NowMs();
   step_running = true;
-  if (phase == kStaging) {
+  if (phase == kProving) {
+    Prove(dialog);
+  } else if (phase == kStaging) {
     Stage(dialog);
   } else if (phase == kCommitting) {
     CommitSome(dialog);

@@ -12,6 +12,7 @@
 #include "text/texts.h"
 #include "ui/message_box.h"
 #include "versions/game_files.h"
+#include "versions/payload_plan.h"
 #include "win/file_holders.h"
 #include "win/long_path.h"
 #include "win/wide_text.h"
@@ -83,8 +84,14 @@ static CheckResult CheckEveryEntryCopies() {
 static CheckResult CheckSourcesPresent() {
   ClearNameList(&names);
   FirstEntry();
+  PayloadLine line;
+  char payload[1024];
   while (NextEntry()) {
-    if (!ReadFacts(paths.source_path).exists) AddName(&names, entry);
+    if (!EntryPayload(LastSelectedIndex(), &line)) {
+      if (!ReadFacts(paths.source_path).exists) AddName(&names, entry);
+    } else if (!PayloadPathOf(line, payload, sizeof payload) || !ReadFacts(payload).exists) {
+      AddName(&names, payload);
+    }
   }
   if (names.count == 0) return kCheckPassed;
   FormatMissingText(names, message, sizeof message);
@@ -157,7 +164,12 @@ static CheckResult CheckFreeSpace() {
   SpacePlan plan;
   ClearSpacePlan(&plan, ClusterBytes());
   FirstEntry();
-  while (NextEntry()) PlanStagedFile(&plan, ReadFacts(paths.source_path).size);
+  PayloadLine line;
+  while (NextEntry()) {
+    // A built file takes the size the record gives it, not its payload's.
+    bool built = EntryPayload(LastSelectedIndex(), &line);
+    PlanStagedFile(&plan, built ? line.size : ReadFacts(paths.source_path).size);
+  }
   unsigned long long free_bytes = 0;
   unsigned long long needed = SpaceNeeded(plan);
   if (!FreeSpace(&free_bytes) || free_bytes >= needed) return kCheckPassed;

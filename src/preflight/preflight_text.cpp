@@ -72,6 +72,10 @@ bool FormatNotThisVersionText(const NameList& unknown, char* out, size_t size) {
   return CopyText(out, size, kTextNotThisVersion) && AppendNames(out, size, unknown);
 }
 
+bool FormatLackingText(const NameList& lacking, char* out, size_t size) {
+  return CopyText(out, size, kTextFilesLacking) && AppendNames(out, size, lacking);
+}
+
 bool FormatNotWritableText(const char* folder, char* out, size_t size) {
   return FormatText(out, size, "%s\n%s\n%s", kTextFolderNotWritable, folder, kTextRunAsAdmin);
 }

@@ -169,13 +169,13 @@ const char* HeldVersions(size_t* size) {
   return versions_held ? versions_bytes : nullptr;
 }
 
-bool ReleaseProvenSettings(uint32_t mask) {
+bool ReleaseProvenSettings(uint32_t mask, bool (*built)(const char* entry)) {
   if (!list_applies) return true;
   char entry[sizeof settings.files[0].name];
   unsigned char digest[kSha256Size];
   SelectFiles(mask);
   while (NextSelectedFile(entry, sizeof entry) == 0) {
-    if (!ListedDigest(entry, digest)) return false;
+    if (!ListedDigest(entry, digest) && !built(entry)) return false;
   }
   return true;
 }
@@ -209,6 +209,11 @@ static bool ListSpelling(const char* path, char* out, size_t size) {
 
 bool GameSpelling(const char* entry, char* out, size_t size) {
   return ListSpelling(entry, out, size);
+}
+
+bool ListedFileDigest(const char* path, size_t length, unsigned char* digest) {
+  return list_applies && FindIndexedHash(hash_list, hash_index, hash_index_count, path, length,
+                                         digest) == kHashListed;
 }
 
 bool ListedDigest(const char* entry, unsigned char* digest) {

@@ -26,8 +26,9 @@ const char* HeldSettings(size_t* size);
 const char* HeldVersions(size_t* size);
 
 // After the parse: checks that every entry the copy will select (mask) is
-// listed. False when the medium is refused.
-bool ReleaseProvenSettings(uint32_t mask);
+// listed, or built from payloads (built says which are). False when the
+// medium is refused.
+bool ReleaseProvenSettings(uint32_t mask, bool (*built)(const char* entry));
 
 // True when update.sha256 applies, so every file is checked as it is copied.
 bool MediumListApplies();
@@ -35,6 +36,10 @@ bool MediumListApplies();
 // The digest (32 bytes) that the list gives the file of entry; false when
 // the list names it not once.
 bool ListedDigest(const char* entry, unsigned char* digest);
+
+// The digest that the list gives a path below the medium, spelled as the
+// list spells it; false when the list names it not once.
+bool ListedFileDigest(const char* path, size_t length, unsigned char* digest);
 
 // The game-relative spelling of entry's file, as update.versions has it:
 // UTF-8 with '/' between names. False when it does not fit in size bytes.

@@ -9,6 +9,7 @@
 #include "sort/index_sort.h"
 #include "text/format.h"
 #include "verify/medium_proof.h"
+#include "versions/payload_plan.h"
 #include "win/wide_text.h"
 
 // The record's versions and its file lines ordered by path, built once; the
@@ -23,6 +24,7 @@ static Identification identification;
 static size_t uncarried_cursor;
 static UncarriedFile uncarried;
 static NameList* unknown_names;
+static NameList* lacking_names;
 // The dropped files to remove, by their first line in the index; their
 // folders that the release no longer has, by the record offset of their
 // path and its length.
@@ -42,8 +44,9 @@ bool IndexVersionRecord() {
   known = {};
   size_t size = 0;
   const char* record = HeldVersions(&size);
+  IndexPayloads(nullptr, 0);
   if (record == nullptr) return true;
-  if (FirstMalformedVersionLine(record, size) != 0) return false;
+  if (FirstMalformedVersionLine(record, size) != 0 || !IndexPayloads(record, size)) return false;
   known.record = record;
   known.size = size;
   known.versions = headings;
@@ -60,9 +63,12 @@ bool IndexVersionRecord() {
   return known.release_count <= room && known.keep_count <= kMaxKeepPatterns;
 }
 
-void StartJudging(NameList* unknown) {
+void StartJudging(NameList* unknown, NameList* lacking) {
   unknown_names = unknown;
+  lacking_names = lacking;
   ClearNameList(unknown);
+  ClearNameList(lacking);
+  ClearBuildChoices();
   StartIdentification(&identification, &known, carried_lines);
   uncarried_cursor = 0;
   removal_count = 0;
@@ -75,13 +81,19 @@ void JudgeCarried(int entry, const GameFile& file) {
   unsigned char new_digest[kSha256Size];
   // Every entry was found listed when the medium was proven; one that is
   // not now cannot be judged, and counts as a file that cannot be read.
-  bool spelled = GameSpelling(name, path, sizeof path) && ListedDigest(name, new_digest);
+  bool spelled = GameSpelling(name, path, sizeof path) && NewFileDigest(name, new_digest);
   if (!spelled) path[0] = '\0';
   FileJudgement judged = JudgeCarriedFile(&identification, path, strlen(path), new_digest,
                                           spelled ? file.found : kFoundBlocked, file.digest);
   // A rewritable file the player has is left as it is, as a new one is.
   if (judged == kFileNew || judged == kFileKept) MarkAlreadyNew(entry);
   if (judged == kFileUnknown) AddName(unknown_names, name);
+  // A file to write is built from the game's own bytes when a patch was
+  // made against them: chosen now, from the digest just read.
+  bool written = judged == kFileOld || judged == kFileMissing;
+  if (written && ChooseEntryBuild(entry, file.found, file.digest) == kBuildLacking) {
+    AddName(lacking_names, name);
+  }
 }
 
 // The record's spelling (UTF-8, '/') of a path as the game folder's (code

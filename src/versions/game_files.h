@@ -18,11 +18,14 @@ struct GameFile {
 // is malformed.
 bool IndexVersionRecord();
 
-// Forgets every judgement; names of files that match nothing go to unknown.
-void StartJudging(NameList* unknown);
+// Forgets every judgement and every choice of how a file is built; names of
+// files that match nothing go to unknown, of files that the medium cannot
+// build for this game (carried only as patches against bytes it lacks) to
+// lacking.
+void StartJudging(NameList* unknown, NameList* lacking);
 
 // A carried entry (its index in the file list) and its game file, hashed.
-// An entry already new is marked so.
+// An entry already new is marked so; one to write has its source chosen.
 void JudgeCarried(int entry, const GameFile& file);
 
 // Walks the files of the known versions that the update does not carry,

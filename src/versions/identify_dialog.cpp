@@ -24,6 +24,7 @@ constexpr UINT_PTR kIdentifyTimer = 124;
 bool identify_closed;
 IdentifyOutcome identify_outcome;
 NameList unknown_files;
+NameList lacking_files;
 
 // A step is due whenever step_count differs from step_mark; while one runs
 // (its chunks pump messages) they are equal.
@@ -207,7 +208,7 @@ static void StartIdentify(HWND dialog) {
   identify_closed = true;
   ClearNameList(&in_use);
   ClearAlreadyNew();
-  StartJudging(&unknown_files);
+  StartJudging(&unknown_files, &lacking_files);
   step_count = 0;
   step_mark = -1;
   ended = false;

@@ -15,5 +15,8 @@ extern bool identify_closed;
 extern IdentifyOutcome identify_outcome;
 // The files that matched no known version, as the game folder names them.
 extern NameList unknown_files;
+// On an update: the files to write that the medium carries only as patches
+// against bytes the game does not have. Any of them refuses the game.
+extern NameList lacking_files;
 
 INT_PTR CALLBACK IdentifyDialog(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);

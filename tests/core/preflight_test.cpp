@@ -129,6 +129,21 @@ TEST(PreflightText, NotThisVersionNamesTenThenHowManyMore) {
   }
 }
 
+// The box of a game that lacks files carried only as patches names them as
+// the other boxes do: ten, then how many more.
+TEST(PreflightText, LackingNamesTenThenHowManyMore) {
+  const std::string head = Sjis("次のファイルがないため更新できません。");
+  const std::pair<int, std::string> cases[] = {{1, Lines(1)},
+                                               {10, Lines(10)},
+                                               {11, Lines(10) + Sjis("\nほか1個")},
+                                               {300, Lines(10) + Sjis("\nほか290個")}};
+  for (const auto& [count, names] : cases) {
+    char out[1024];
+    EXPECT_TRUE(FormatLackingText(Names(count), out, sizeof out));
+    EXPECT_EQ(out, head + names) << count;
+  }
+}
+
 // Ten names of two-byte characters near the longest entry pass 1024 bytes:
 // the text is cut, never inside a character.
 TEST(PreflightText, NotThisVersionCutAtACharacterBoundary) {
