@@ -1,11 +1,16 @@
 // Runs one update on a medium as a user would, up to the box that ends it,
 // and requires that box:
-//   run_to_box.exe [--at-start | --pick FOLDER] UPDATE_EXE MEDIUM_DIR CAPTION TEXT
+//   run_to_box.exe [--at-start | --pick FOLDER] [--owned] [--answers-while FILE]
+//                  UPDATE_EXE MEDIUM_DIR CAPTION TEXT
 // Starts UPDATE_EXE in MEDIUM_DIR, presses 開始 in the UPDATE dialog with the
 // recorded game folder, and expects the first message box to say TEXT (in
 // which "\n" stands for a line break) under CAPTION, then exit code 1.
 // With --at-start the box comes before the UPDATE dialog. With --pick the
 // player first picks FOLDER with フォルダ変更 in the folder browser.
+// With --owned the box is one of the copy dialog's own (a failure during
+// the staging). With --answers-while the copy dialog is sent WM_NULL over
+// and over while FILE exists (a file being built in the staging), and must
+// answer each within a loose bound.
 // Any other box fails the run, and is pressed so that the program ends.
 #include <cstdio>
 #include <string>
@@ -18,6 +23,14 @@ namespace {
 constexpr DWORD kWaitMs = 60000;
 // Hashing and copying a game: a bound on failure, not on the pace.
 constexpr DWORD kRunWaitMs = 600000;
+// Loose bounds: they catch a build that blocks the dialog, not a slow one.
+// A flush on a disk that other programs write to can hold one answer.
+constexpr double kSlowAnswerMs = 250;
+constexpr int kLateAnswersAllowed = 2;
+constexpr double kLatestAnswerMs = 2000;
+// Fewer answers than this while the file was being built: it was not
+// caught in the middle, and the case proves nothing.
+constexpr int kLeastAnswers = 5;
 
 [[noreturn]] void Fail(const std::string& why, e2e::Program* program) {
   std::printf("run_to_box: FAILED: %s\n%s", why.c_str(),
@@ -52,6 +65,39 @@ void PickFolder(HWND dialog, const std::wstring& folder, e2e::Program* program) 
   if (e2e::ItemText(dialog, IDC_FOLDER_EDIT) != folder) Fail("the pick is not shown", program);
 }
 
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The copy dialog answers while file exists; the samples end when it is
+// gone or a box is up.
+void TimeAnswersWhile(const std::wstring& file, e2e::Program* program) {
+  HWND copy = nullptr;
+  bool seen = e2e::WaitUntil(
+      [&] {
+        if (e2e::FindWindowOf(program->pid, e2e::Kind::kMessage)) return true;
+        copy = e2e::FindWindowOf(program->pid, e2e::Kind::kCopy);
+        return copy != nullptr && Exists(file);
+      },
+      kRunWaitMs, 1);
+  if (!seen || copy == nullptr) Fail("the file was never under way", program);
+  int answers = 0;
+  int late = 0;
+  double worst = 0;
+  while (Exists(file) && !e2e::FindWindowOf(program->pid, e2e::Kind::kMessage)) {
+    double ms = 0;
+    if (!e2e::TimeAnswer(copy, 5000, &ms)) break;
+    ++answers;
+    late += ms > kSlowAnswerMs ? 1 : 0;
+    worst = ms > worst ? ms : worst;
+  }
+  std::printf("run_to_box: %d answers while the file was built, worst %.1f ms\n", answers, worst);
+  if (answers < kLeastAnswers) Fail("too few answers: the file was not caught under way", program);
+  if (late > kLateAnswersAllowed || worst > kLatestAnswerMs) {
+    Fail("the copy dialog did not answer while the file was built", program);
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -66,9 +112,25 @@ int wmain(int argc, wchar_t** argv) {
     argc -= 2;
     argv += 2;
   }
+  bool owned = false;
+  std::wstring answers_while;
+  for (;;) {
+    if (argc > 1 && std::wstring(argv[1]) == L"--owned") {
+      owned = true;
+      --argc;
+      ++argv;
+    } else if (argc > 2 && std::wstring(argv[1]) == L"--answers-while") {
+      answers_while = argv[2];
+      argc -= 2;
+      argv += 2;
+    } else {
+      break;
+    }
+  }
   if (argc != 5) {
     std::printf(
-        "usage: run_to_box [--at-start | --pick FOLDER] UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n");
+        "usage: run_to_box [--at-start | --pick FOLDER] [--owned] [--answers-while FILE] "
+        "UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n");
     return 2;
   }
   const std::wstring caption = argv[3];
@@ -81,6 +143,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!pick.empty()) PickFolder(dialog, pick, &program);
     e2e::PostCommand(dialog, IDOK);
   }
+  if (!answers_while.empty()) TimeAnswersWhile(answers_while, &program);
 
   e2e::MessageBoxView box;
   if (at_start) {
@@ -103,7 +166,8 @@ int wmain(int argc, wchar_t** argv) {
     Fail("expected " + e2e::Utf8(caption) + ": " + e2e::Utf8(text), &program);
   }
   // The box stands alone: no dialog of the run is left behind it.
-  if (box.owner != nullptr) Fail("the box has an owner", &program);
+  if (!owned && box.owner != nullptr) Fail("the box has an owner", &program);
+  if (owned && box.owner == nullptr) Fail("the box has no owner", &program);
   e2e::PressOk(box.window);
   DWORD code = 0;
   if (!e2e::WaitExit(program, kWaitMs, &code)) Fail("update.exe did not end", &program);

@@ -1,0 +1,223 @@
+#!/bin/bash
+# update.exe builds its staged files from payloads, end to end: media that
+# carry changed files as zstd payloads (whole files and patches against two
+# released versions), run under Wine against each released version and
+# against games and media that must be refused. Each run is driven to the
+# box that ends it, and the game folder is compared byte for byte with what
+# the update promises: the new release, or the old one untouched, and no
+# staging left.
+#   bash scripts/wine/run-delta.sh WINDOWS_BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+BUILD=$(cd "${1:?usage: run-delta.sh WINDOWS_BUILD_DIR}" && pwd)
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+
+DRIVER=$BUILD/tests/e2e/run_to_box.exe
+UPDATE=${UPDATE_EXE:-$BUILD/update.exe}
+if [ ! -f "$DRIVER" ] || [ ! -f "$UPDATE" ]; then
+  cmake --build "$BUILD" --target run_to_box update -j2
+fi
+
+# shellcheck source=native-tools.sh
+source scripts/wine/native-tools.sh
+PACK=$NATIVE_PACK
+DELTA=tests/e2e/delta_medium.py
+
+# shellcheck source=scripts/wine/prefix.sh
+source scripts/wine/prefix.sh null
+trap wine_prefix_cleanup EXIT
+WORK=$WINE_TEST_ROOT/delta
+mkdir -p "$WORK"
+windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# Deterministic bytes: SIZE bytes of a stream named SEED, with EDIT
+# replacing some of them (a changed asset) and INSERT bytes put in at a
+# third (an inserted one), so that patches have old bytes to refer to.
+bytes() {
+  python3 - "$@" <<'PY'
+import random, sys
+path, seed, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
+edit = sys.argv[4] if len(sys.argv) > 4 else ""
+data = bytearray(random.Random(seed).randbytes(size))
+if edit:
+    e = random.Random(edit)
+    for _ in range(8):
+        at = e.randrange(0, max(1, len(data) - 4096))
+        data[at:at + 4096] = e.randbytes(4096)
+    third = len(data) // 3
+    data[third:third] = e.randbytes(20000)
+import os
+os.makedirs(os.path.dirname(path), exist_ok=True)
+open(path, "wb").write(data)
+PY
+}
+put() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s' "$2" >"$1"
+}
+
+# Three releases. game.exe changes in each; data/a.dat too, and the medium
+# also holds it as it is; data/only.dat changes in each and is carried only
+# as patches; data/b.dat came with 1.01; data/c.dat is new in 1.02;
+# old.txt was dropped by 1.01.
+R100=$WORK/1.00
+R101=$WORK/1.01
+R102=$WORK/1.02
+bytes "$R100/game.exe" game 60000
+bytes "$R101/game.exe" game 60000 game-1.01
+bytes "$R102/game.exe" game 60000 game-1.02
+bytes "$R100/data/a.dat" a 40000
+bytes "$R101/data/a.dat" a 40000 a-1.01
+bytes "$R102/data/a.dat" a 40000 a-1.02
+bytes "$R100/data/only.dat" only 50000
+bytes "$R101/data/only.dat" only 50000 only-1.01
+bytes "$R102/data/only.dat" only 50000 only-1.02
+bytes "$R101/data/b.dat" b 30000
+bytes "$R102/data/b.dat" b 30000 b-1.02
+bytes "$R102/data/c.dat" c 20000
+put "$R100/old.txt" "dropped by 1.01"
+for r in "$R100" "$R101" "$R102"; do put "$r/readme.txt" "read me"; done
+
+TITLE=デルタ
+REG_T=DELTA
+FORMS=(--form game.exe=whole,patch --form data/a.dat=stored,patch --form data/only.dat=patch
+  --form data/b.dat=whole,patch --form data/c.dat=whole)
+
+# A medium packed from both versions, its changed files then carried as
+# payloads. Extra arguments go to the payload maker.
+make_medium() {
+  local medium=$1 code=0
+  shift
+  rm -rf "$medium"
+  "$PACK" --old "$R100" --old "$R101" "$R102" "$medium" --title "$TITLE" --reg-t "$REG_T" \
+    >"$WORK/pack.out" 2>&1 || code=$?
+  [ "$code" = 0 ] || fail "update-pack: exit code $code: $(cat "$WORK/pack.out")"
+  python3 "$DELTA" "$medium" "$UPDATE" --old "$R100" --old "$R101" --new "$R102" "$@" \
+    >"$medium.payloads.json"
+}
+
+GAME=$WINEPREFIX/drive_c/game
+"$WINE" reg add "HKCU\\Software\\CORVID LAMP\\$REG_T" /v GAMEPATH /d 'C:\game' /f >/dev/null
+
+# Every file and every folder below a folder, with the files' SHA-256.
+listing() {
+  python3 - "$1" <<'PY'
+import hashlib, os, sys
+root = sys.argv[1]
+for folder, folders, files in sorted(os.walk(root)):
+    for name in sorted(folders):
+        print(os.path.relpath(os.path.join(folder, name), root) + "/")
+    for name in sorted(files):
+        path = os.path.join(folder, name)
+        print(os.path.relpath(path, root), hashlib.sha256(open(path, "rb").read()).hexdigest())
+PY
+}
+
+COMPLETE_CAPTION="${TITLE}のＵＰＤＡＴＥ"
+COMPLETE="ＵＰＤＡＴＥが完了しました。"
+FAILED="ＵＰＤＡＴＥの失敗"
+COPY_FAILED="ファイルコピー失敗"
+
+run() {
+  local name=$1 medium=$2 caption=$3 text=$4 code=0
+  shift 4
+  echo "=== $name"
+  "$WINE" "$DRIVER" "$@" "$(windows_path "$medium/update.exe")" "$(windows_path "$medium")" \
+    "$caption" "$text" >"$WORK/run.out" 2>&1 || code=$?
+  sed 's/^/  /' "$WORK/run.out"
+  [ "$code" = 0 ] || fail "$name: the run did not end with the box expected"
+}
+
+expect_game() {
+  local name=$1 expected=$2
+  [ "$(listing "$GAME")" = "$(listing "$expected")" ] || {
+    fail "$name: the game folder is not $(basename "$expected") exactly:"
+    diff <(listing "$expected") <(listing "$GAME") | sed 's/^/  /' || true
+  }
+}
+
+payload_of() {
+  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]][sys.argv[3]])' "$@"
+}
+medium_name() { printf '%s' "${1//\//\\}"; }
+
+MEDIUM=$WORK/medium
+make_medium "$MEDIUM" "${FORMS[@]}"
+[ ! -e "$MEDIUM/GAME/data/only.dat" ] && [ ! -e "$MEDIUM/GAME/game.exe" ] &&
+  [ -e "$MEDIUM/GAME/data/a.dat" ] || fail "the medium does not carry the forms asked for"
+
+# Each released version becomes 1.02 exactly: patches applied to its own
+# files, whole payloads decoded, a stored file copied, the dropped file gone.
+for version in "$R100" "$R101"; do
+  rm -rf "$GAME"
+  cp -r "$version" "$GAME"
+  run "$(basename "$version") becomes 1.02" "$MEDIUM" "$COMPLETE_CAPTION" "$COMPLETE"
+  expect_game "$(basename "$version") updated" "$R102"
+done
+
+# A game without the file that only patches carry: refused, the file
+# named, nothing written.
+rm -rf "$GAME"
+cp -r "$R100" "$GAME"
+rm "$GAME/data/only.dat"
+cp -r "$GAME" "$WORK/lacking"
+run "a game that lacks a file carried only as patches" "$MEDIUM" "$FAILED" \
+  '次のファイルがないため更新できません。\ndata\only.dat'
+expect_game "the game that lacks a file" "$WORK/lacking"
+
+# A payload altered on the medium, its list left as packed: refused before
+# anything is written, the payload named.
+ALTERED=$WORK/altered
+cp -r "$MEDIUM" "$ALTERED"
+payload=$(payload_of "$MEDIUM.payloads.json" game.exe 1.00)
+python3 - "$ALTERED/$payload" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+data[len(data) // 2] ^= 0x01
+open(sys.argv[1], "wb").write(data)
+PY
+rm -rf "$GAME"
+cp -r "$R100" "$GAME"
+run "an altered payload" "$ALTERED" "$COPY_FAILED" \
+  "$(medium_name "$payload")は壊れているか、書き換えられています。" --owned
+expect_game "the game after an altered payload" "$R100"
+
+# A payload that builds other bytes than the record says, listed and bound
+# as any other: the staging fails, the game stays 1.00, the payload named.
+WRONG=$WORK/wrong
+make_medium "$WRONG" "${FORMS[@]}" --wrong game.exe
+payload=$(payload_of "$WRONG.payloads.json" game.exe 1.00)
+rm -rf "$GAME"
+cp -r "$R100" "$GAME"
+run "a payload that builds other bytes" "$WRONG" "$COPY_FAILED" \
+  "$(medium_name "$payload")は壊れているか、書き換えられています。" --owned
+expect_game "the game after a wrong payload" "$R100"
+
+# A large patch: the copy dialog answers while it is applied.
+BIG_OLD=$WORK/big-1.00
+BIG_NEW=$WORK/big-1.01
+bytes "$BIG_OLD/data/big.dat" big $((128 << 20))
+bytes "$BIG_NEW/data/big.dat" big $((128 << 20)) big-1.01
+code=0
+"$PACK" --old "$BIG_OLD" "$BIG_NEW" "$WORK/big" --title "$TITLE" --reg-t "$REG_T" \
+  >"$WORK/pack.out" 2>&1 || code=$?
+[ "$code" = 0 ] || fail "update-pack: exit code $code: $(cat "$WORK/pack.out")"
+python3 "$DELTA" "$WORK/big" "$UPDATE" --old "$BIG_OLD" --new "$BIG_NEW" \
+  --form data/big.dat=patch --level 3 >/dev/null
+rm -rf "$GAME"
+cp -r "$BIG_OLD" "$GAME"
+run "a large patch" "$WORK/big" "$COMPLETE_CAPTION" "$COMPLETE" \
+  --answers-while 'C:\game\~update-stage\new\data\big.dat'
+expect_game "the game after a large patch" "$BIG_NEW"
+
+if [ "$failures" -ne 0 ]; then
+  echo "run-delta: $failures failure(s)"
+  exit 1
+fi
+echo "run-delta: each version became the new release from payloads; damaged payloads and a game lacking patched bytes were refused with the game untouched"
