@@ -17,8 +17,18 @@ constexpr size_t kMaxListedPath = (kMaxFolderLength + kMaxEntryLength) * 3 + 1;
 // One line per entry, one for update.ini and one for the version record.
 constexpr size_t kMaxHashLines = static_cast<size_t>(kMaxFiles) + 2;
 constexpr size_t kMaxHashLineLength = 2 * kSha256Size + 2 + kMaxListedPath + 1;
+// A payload: "update.payloads/", a number of up to 8 digits, ".zst".
+constexpr char kPayloadFolder[] = "update.payloads/";
+constexpr size_t kPayloadFolderLength = sizeof kPayloadFolder - 1;
+constexpr size_t kMaxPayloadDigits = 8;
+constexpr size_t kMaxPayloadName = kPayloadFolderLength + kMaxPayloadDigits + 4;
+// A medium packed with deltas lists its payloads too: at most this many.
+constexpr size_t kMaxPayloadLines = 65536;
+constexpr size_t kMaxPayloadListLine = 2 * kSha256Size + 2 + kMaxPayloadName + 1;
+constexpr size_t kMaxListLines = kMaxHashLines + kMaxPayloadLines;
 // Larger lists are refused unread.
-constexpr size_t kMaxHashListSize = kMaxHashLines * kMaxHashLineLength;
+constexpr size_t kMaxHashListSize =
+    kMaxHashLines * kMaxHashLineLength + kMaxPayloadLines * kMaxPayloadListLine;
 
 struct HashLine {
   size_t path_offset;  // in the list

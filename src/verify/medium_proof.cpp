@@ -15,7 +15,7 @@ static char hash_list[kMaxHashListSize];
 static size_t hash_list_size;
 // The list's lines ordered by path, built once: every entry is looked up,
 // and a scan per entry would cost N^2 on a list of tens of thousands.
-static size_t hash_index[kMaxHashLines];
+static size_t hash_index[kMaxListLines];
 static size_t hash_index_count;
 static bool list_applies;
 static Sha256 file_hash;
@@ -149,8 +149,8 @@ bool HoldProvenSettings() {
     if (bound && memcmp(digest, fingerprint, kSha256Size) != 0) return false;
     if (FirstMalformedLine(hash_list, hash_list_size) != 0) return false;
     // More lines than entries and update.ini: not a list this program wrote.
-    hash_index_count = IndexHashList(hash_list, hash_list_size, hash_index, kMaxHashLines);
-    if (hash_index_count > kMaxHashLines) return false;
+    hash_index_count = IndexHashList(hash_list, hash_list_size, hash_index, kMaxListLines);
+    if (hash_index_count > kMaxListLines) return false;
     // Otherwise a second line for the version record would pass for no
     // record at all, and a game of any version would be updated.
     if (IndexNamesAPathTwice(hash_list, hash_index, hash_index_count)) return false;

@@ -6,6 +6,7 @@
 #include "text/case_fold.h"
 #include "text/utf8_text.h"
 #include "versions/keep_pattern.h"
+#include "versions/payload_lines.h"
 
 static const char kVersionWord[] = "version ";
 constexpr size_t kVersionWordLength = sizeof kVersionWord - 1;
@@ -76,7 +77,7 @@ static bool EndsVersions(const char* text, size_t length) {
 }
 
 // Where a line stands: the record's parts come in this order.
-enum RecordPart { kBeforeVersions, kInVersions, kInRelease, kInKeeps };
+enum RecordPart { kBeforeVersions, kInVersions, kInRelease, kInPayloads, kInKeeps };
 
 // Checks a version heading against those before it; false when the record
 // cannot take it.
@@ -122,6 +123,8 @@ size_t FirstMalformedVersionLine(const char* record, size_t size) {
   size_t previous_path = 0;  // offset of the last file path in this section
   size_t previous_length = 0;
   bool have_previous = false;
+  PayloadLine previous_payload;
+  size_t payload_count = 0;
   size_t number = 1;
   size_t at = 0;
   for (; at < size; ++number) {
@@ -136,6 +139,19 @@ size_t FirstMalformedVersionLine(const char* record, size_t size) {
       if (part != kInVersions) return number;
       part = kInRelease;
       have_previous = false;
+    } else if (IsPayloadLine(text, length)) {
+      // Payloads build the release's files: there is a release to build.
+      PayloadLine line;
+      if (part < kInRelease || part > kInPayloads || !ParsePayloadLine(text, length, &line) ||
+          payload_count == kMaxPayloadLines) {
+        return number;
+      }
+      line.name_offset += at;
+      line.path_offset += at;
+      if (payload_count > 0 && !PayloadLineFollows(record, previous_payload, line)) return number;
+      previous_payload = line;
+      ++payload_count;
+      part = kInPayloads;
     } else if (IsKeepLine(text, length)) {
       if (part == kBeforeVersions || !AddKeep(record, text, length, keeps, &keep_count)) {
         return number;
@@ -299,7 +315,7 @@ size_t ListReleaseFiles(const char* record, size_t size, size_t* lines, size_t c
   size_t length = 0;
   for (size_t at = ReleaseStart(record, size, &found);
        const char* text = LineAt(record, size, at, &length); at += length + 1) {
-    if (IsKeepLine(text, length)) break;
+    if (IsKeepLine(text, length) || IsPayloadLine(text, length)) break;
     if (count == capacity) return capacity + 1;
     lines[count++] = at;
   }

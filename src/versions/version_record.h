@@ -9,6 +9,8 @@
 //   release                  at most once, after the last version
 //   <64 lowercase hex> <size in decimal> <path>
 //   ...
+//   whole ... / patch ...    how the release's files are built from
+//                            payloads (versions/payload_lines.h)
 //   keep <pattern>           after the files, each pattern once
 //
 // Paths are relative to the game folder, UTF-8 with '/' between names, as

@@ -134,8 +134,9 @@ TEST(HashList, MalformedLineAnywhereSpoilsTheList) {
 TEST(HashList, LongestPathHoldsAFullFolderAndEntryInHalfWidthKatakana) {
   EXPECT_EQ(kMaxListedPath, (255u + 259u) * 3 + 1);
   // Every line at its longest, one per entry, one for update.ini and one
-  // for the version record.
-  EXPECT_EQ(kMaxHashListSize, (65536u + 2) * (64 + 2 + kMaxListedPath + 1));
+  // for the version record, and 65,536 payloads of eight-digit numbers.
+  EXPECT_EQ(kMaxHashListSize, (65536u + 2) * (64 + 2 + kMaxListedPath + 1) +
+                                  65536u * (64 + 2 + sizeof "update.payloads/12345678.zst"));
 }
 
 std::string NumberedPath(size_t i) {
