@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "checker.h"
 #include "medium_files.h"
 #include "medium_proof_writer.h"
@@ -34,7 +36,7 @@ bool WriteFiles(const MediumSource& source, const PackReport& report, const std:
     listed.push_back("update.versions");
   }
   if (!source.payload_folder.empty()) {
-    if (!RenameFolder(source.payload_folder, dir + "/" + kPayloadFolder)) {
+    if (!RenameFolder(source.payload_folder, dir + "/" + PayloadFolderName())) {
       *err = "cannot move " + source.payload_folder + " into " + dir;
       return false;
     }
@@ -57,7 +59,10 @@ bool WriteFiles(const MediumSource& source, const PackReport& report, const std:
       return false;
     }
   }
-  // The payloads come after the stored files, in the order they were made.
+  // The payloads come after the stored files, by number.
+  std::sort(payloads.begin(), payloads.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
   listed.insert(listed.end(), payloads.begin(), payloads.end());
   // Hashed from the medium as written, so that the list vouches for what
   // is there rather than for what was meant to be.
@@ -126,7 +131,8 @@ const char* CheckDisagrees(const MediumSource& source, const PackReport& report,
   }
   for (size_t i = 0; i < report.files.size(); ++i) {
     const CopyItem& item = report.check.copy[i];
-    if (item.refused || !item.exists || report.files[i].entry != settings.files[item.entry].name) {
+    bool there = item.exists || (item.built && report.files[i].form != FileForm::kStored);
+    if (item.refused || !there || report.files[i].entry != settings.files[item.entry].name) {
       return "the copy would take other files";
     }
   }

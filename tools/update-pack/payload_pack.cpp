@@ -7,14 +7,19 @@
 #include "tree_files.h"
 #include "verify/hash_list.h"
 
+std::string PayloadFolderName() {
+  return std::string(kPayloadFolder, kPayloadFolderLength - 1);
+}
+
 std::string PayloadName(size_t number) {
-  return std::string(kPayloadFolder) + "/" + std::to_string(number) + ".zst";
+  return kPayloadFolder + std::to_string(number) + ".zst";
 }
 
 namespace {
 
-// Until the record's reader names its own capacity.
-constexpr size_t kMaxPayloadLines = 65536;
+bool ByRecordPath(const PackedFile* a, const PackedFile* b) {
+  return ComparePaths(a->path.data(), a->path.size(), b->path.data(), b->path.size()) < 0;
+}
 
 struct Made {
   std::string whole;                 // the compressed frame; empty when none pays
@@ -101,9 +106,13 @@ bool MakePayloads(const std::string& new_dir, PackReport* report, std::string* f
     bytes += file.size;
     for (const OldCopy& copy : file.old_copies) bytes += copy.size;
   }
+  // Payloads are numbered along the record's lines: in path order.
+  std::vector<PackedFile*> files;
+  for (PackedFile& file : report->files) files.push_back(&file);
+  std::sort(files.begin(), files.end(), ByRecordPath);
   size_t number = 0;
-  for (size_t f = 0; f < report->files.size(); ++f) {
-    PackedFile& file = report->files[f];
+  for (size_t f = 0; f < files.size(); ++f) {
+    PackedFile& file = *files[f];
     if (progress != nullptr) progress(f, report->files.size(), done, bytes);
     Made made;
     if (!MakeFrames(new_dir, file, &made, error) ||
@@ -122,9 +131,7 @@ bool MakePayloads(const std::string& new_dir, PackReport* report, std::string* f
 std::string ComposePayloadLines(const PackReport& report) {
   std::vector<const PackedFile*> files;
   for (const PackedFile& file : report.files) files.push_back(&file);
-  std::sort(files.begin(), files.end(), [](const PackedFile* a, const PackedFile* b) {
-    return ComparePaths(a->path.data(), a->path.size(), b->path.data(), b->path.size()) < 0;
-  });
+  std::sort(files.begin(), files.end(), ByRecordPath);
   std::string lines;
   for (const PackedFile* file : files) {
     const std::string tail = file->digest + " " + std::to_string(file->size) + " " + file->path;
@@ -146,16 +153,16 @@ void CheckPayloadsFit(PackReport* report) {
     for (const OldCopy& copy : file.old_copies) payloads += copy.payload.empty() ? 0 : 1;
   }
   if (payloads > kMaxPayloadLines) {
-    AddPackProblem(report, kPayloadFolder, Severity::kError, "too-many-payloads",
+    AddPackProblem(report, PayloadFolderName(), Severity::kError, "too-many-payloads",
                    std::to_string(payloads) + " payloads; the version record holds " +
                        std::to_string(kMaxPayloadLines) + " payload lines");
   }
   size_t lines = stored + payloads + 2;
-  if (lines > kMaxHashLines) {
-    AddPackProblem(report, kPayloadFolder, Severity::kError, "too-many-files",
+  if (lines > kMaxListLines) {
+    AddPackProblem(report, PayloadFolderName(), Severity::kError, "too-many-files",
                    std::to_string(stored) + " stored files, " + std::to_string(payloads) +
                        " payloads, update.ini and update.versions make " + std::to_string(lines) +
                        " lines of update.sha256; the updater reads " +
-                       std::to_string(kMaxHashLines));
+                       std::to_string(kMaxListLines));
   }
 }

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "pack_report.h"
+#include "verify/hash_list.h"
 
-// The folder on the medium that holds the payloads, and a payload's name.
-constexpr char kPayloadFolder[] = "update.payloads";
+// The folder on the medium that holds the payloads (kPayloadFolder without
+// its '/'), and a payload's name there.
+std::string PayloadFolderName();
 std::string PayloadName(size_t number);
 
 // Called now and then with the files done and the bytes read so far.
@@ -17,7 +19,8 @@ using PayloadProgress = void (*)(size_t files_done, size_t files, uint64_t bytes
                                  uint64_t bytes);
 
 // Makes the payloads of report->files in *folder (a new folder beside
-// report->medium_dir, named 1.zst, 2.zst... as the medium names them) and
+// report->medium_dir, named 1.zst, 2.zst... as the medium names them,
+// numbered along the record's payload lines, which come in path order) and
 // sets each file's form, payload names and carried bytes. False, with
 // *error, when a file cannot be read or the compressor fails; the folder is
 // then gone.
