@@ -276,10 +276,12 @@ void CheckProof(const std::string& dir, CheckReport* report) {
     // more: a longer list, however small, is refused.
     size_t lines = static_cast<size_t>(std::count(list.begin(), list.end(), '\n'));
     if (lines > kMaxListLines) {
-      AddListProblem(report, 0, Severity::kError, "list-unreadable",
-                     "update.sha256 has " + std::to_string(lines) + " lines, more than the " +
-                         std::to_string(kMaxListLines) +
-                         " of a full file list and update.ini; the updater refuses the medium");
+      AddListProblem(
+          report, 0, Severity::kError, "list-unreadable",
+          "update.sha256 has " + std::to_string(lines) + " lines, more than the " +
+              std::to_string(kMaxListLines) +
+              " of a full file list, update.ini, update.versions and the payloads; the updater "
+              "refuses the medium");
     }
     CheckListedFiles(dir, list, &listed, report);
     CheckCoverage(listed, report);
