@@ -31,7 +31,7 @@ namespace {
 const char kUsage[] =
     "usage: update-pack [--old OLD_DIR]... NEW_DIR MEDIUM_DIR [--title TEXT] [--title-old TEXT]\n"
     "                   [--reg-p TEXT] [--reg-s TEXT] [--reg-t TEXT] [--path NAME] [--type NAME]\n"
-    "                   [--user-data PATTERN]... [--exe UPDATE_EXE] [--json] [--force]\n"
+    "                   [--user-data PATTERN]... [--delta] [--exe UPDATE_EXE] [--json] [--force]\n"
     "       update-pack --bind MEDIUM_DIR --exe UPDATE_EXE [--json]\n"
     "Writes in MEDIUM_DIR the update medium that turns the game folder OLD_DIR into NEW_DIR:\n"
     "update.ini and, under the PATH folder (default GAME), every file of NEW_DIR that is new\n"
@@ -43,6 +43,8 @@ const char kUsage[] =
     "unchanged. --user-data (with --old, repeatable) names files the game or the player\n"
     "rewrites, which the update never judges, replaces or removes: config.ini (that file),\n"
     "save/ (everything below the folder), *.sav ('*' within one name).\n"
+    "--delta (with --old) carries changed files as zstd patches against the old versions'\n"
+    "copies where smaller, and compressed where that is smaller, in update.payloads.\n"
     "--exe puts UPDATE_EXE beside them, bound to this medium: it carries the\n"
     "SHA-256 of update.sha256 (sign it afterwards). MEDIUM_DIR must be empty or absent; --force\n"
     "replaces what it holds. --type names the file type, [UPDATE] by default.\n"
