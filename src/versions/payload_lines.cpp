@@ -149,7 +149,7 @@ static size_t Bound(const char* record, const size_t* lines, size_t count, const
   size_t high = count;
   while (low < high) {
     size_t middle = low + (high - low) / 2;
-    PayloadLine line;
+    PayloadLine line = {};
     ReadPayloadLine(record, lines[middle], &line);
     int order = ComparePaths(record + line.path_offset, line.path_length, path, length);
     if (order < 0 || (after && order == 0)) {
@@ -175,7 +175,7 @@ BuildChoice ChooseBuild(const char* record, const size_t* lines, size_t count, c
   FindPayloadPath(record, lines, count, path, length, &first, &end);
   BuildChoice whole = {kBuildLacking, 0};
   for (size_t i = first; i < end; ++i) {
-    PayloadLine line;
+    PayloadLine line = {};
     ReadPayloadLine(record, lines[i], &line);
     if (line.kind == kWholeLine) {
       whole = {kBuildWhole, lines[i]};
