@@ -38,6 +38,12 @@ LARGE_CP_FLOOR = 0.300
 # for x64); it may grow by 1 MB at most.
 PEAK_256_BEFORE = {"x86": 22106 * KIB, "x64": 0}
 PEAK_GROWTH = 1024 * KIB
+# A medium packed with deltas against the bytes that are genuinely new (a
+# game-like archive), against a medium of compressed whole files (a real
+# release pair), and a patch applied against the whole file copied.
+DELTA_NEW_TARGET = 1.1
+DELTA_WHOLE_TARGET = 0.9
+APPLY_COPY_TARGET = 1.0
 REFUSALS = {"refused-update": "not measured: the update refused the medium",
             "refused-pack": "not measured: update-pack refused the medium"}
 # DLLs that every Windows installation has; anything else would have to ship
@@ -136,6 +142,58 @@ def commit_rows(runs, umed):
              "%.3f × update.exe" % (wmed / umed), "(info)")]
 
 
+def once(runs, item, kind):
+    """A figure measured once (run 1), or None."""
+    values = runs[(item, kind)]
+    return values[0] if values else None
+
+
+def delta_rows(runs, assets, large_mb):
+    """Media packed with --delta: their size against what they must carry,
+    the time to pack them, and a patch applied against a whole copy."""
+    rows = []
+    label = "9 medium with deltas, game-like archive of %d assets (bytes)" % assets
+    target = "≤ %.1f × new bytes" % DELTA_NEW_TARGET
+    delta, whole, new = (once(runs, "archive", k) for k in ("delta", "whole", "newbytes"))
+    why = refusal(runs, "archive")
+    if why or None in (delta, whole, new):
+        rows.append((label, why or "not measured", "", "", target))
+    else:
+        rows.append((label, "%.0f" % delta, "new bytes %.0f" % new,
+                     "%.3f × new bytes" % (delta / new), target))
+        rows.append(("  against the whole-file medium", "", "whole files %.0f" % whole,
+                     "%.4f × whole" % (delta / whole), "(info)"))
+        pack = once(runs, "archive", "packms")
+        if pack is not None:
+            rows.append(("  update-pack --delta (ms)", "%.0f" % pack, "", "", "(info)"))
+    label = "9 medium with deltas, firefox-esr 140.12 to 153.9 (bytes)"
+    target = "≤ %.1f × compressed whole" % DELTA_WHOLE_TARGET
+    if ("firefox", "skipped") in runs:
+        rows.append((label, "skipped: the packages could not be fetched", "", "", target))
+    else:
+        delta, whole = once(runs, "firefox", "delta"), once(runs, "firefox", "zstdwhole")
+        why = refusal(runs, "firefox")
+        if why or None in (delta, whole):
+            rows.append((label, why or "not measured", "", "", target))
+        else:
+            rows.append((label, "%.0f" % delta, "compressed whole %.0f" % whole,
+                         "%.3f × compressed whole" % (delta / whole), target))
+            pack = once(runs, "firefox", "packms")
+            if pack is not None:
+                rows.append(("  update-pack --delta (ms)", "%.0f" % pack, "", "", "(info)"))
+    label = "9 update by a patch, 1 × %d MB (ms)" % large_mb
+    target = "≤ %.1f × whole copy" % APPLY_COPY_TARGET
+    why = refusal(runs, "largedelta") or refusal(runs, "largewhole")
+    if why or not runs[("largedelta", "update")] or not runs[("largewhole", "update")]:
+        rows.append((label, why or "not measured", "", "", target))
+    else:
+        dmed, dtext = spread(runs[("largedelta", "update")])
+        wmed, wtext = spread(runs[("largewhole", "update")])
+        rows.append((label, dtext, "whole copy " + wtext, "%.3f × whole copy" % (dmed / wmed),
+                     target))
+    return rows
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--results", required=True)
@@ -148,6 +206,7 @@ def main():
     ap.add_argument("--mb-files", type=int, default=20)
     ap.add_argument("--mem-entries", type=int, default=20000)
     ap.add_argument("--version-files", type=int, default=200)
+    ap.add_argument("--assets", type=int, default=1500)
     ap.add_argument("--wine", default="wine ?")
     ap.add_argument("--build", default="x86 (shipped build)")
     args = ap.parse_args()
@@ -327,6 +386,8 @@ def main():
             again, atext = spread(runs[("versions", "rerun")])
             rows.append((rerun_label, atext, "first run %.1f" % first,
                          "%.3f × first" % (again / first), "(info)"))
+
+    rows.extend(delta_rows(runs, args.assets, args.large_mb))
 
     print()
     print("Machine: " + machine(args.wine))

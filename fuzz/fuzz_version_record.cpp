@@ -2,12 +2,15 @@
 // only records whose index finds every line of each path once per version
 // and whose release and keep patterns it finds again, and a folder made of
 // a record's own files is never refused, nor loses a file the release has.
+// Its payload lines lie after the release, in order, each found again, and
+// a patch is chosen for a game that holds its old bytes.
 #include <stdint.h>
 #include <string.h>
 
 #include "fuzz_check.h"
 #include "versions/identify.h"
 #include "versions/keep_pattern.h"
+#include "versions/payload_lines.h"
 
 // Inputs are cut at fuzz.sh's max_len; larger ones are skipped.
 constexpr size_t kMaxInput = 1 << 16;
@@ -16,6 +19,7 @@ static size_t lines[kMaxInput / kMinVersionFileLine + 1];
 static size_t release[kMaxInput / kMinVersionFileLine + 1];
 static unsigned char carried[sizeof lines / sizeof lines[0]];
 static KeepPattern keep[kMaxKeepPatterns];
+static size_t payloads[kMaxInput / 16 + 1];
 static const char kReleaseLine[] = "\nrelease\n";
 static const char kKeepWord[] = "keep ";
 
@@ -102,6 +106,43 @@ static void CheckKeeps(const char* record, size_t size, size_t count) {
       Check(keep[j].length != keep[i].length ||
                 memcmp(record + keep[j].offset, pattern, keep[i].length) != 0,
             "patterns are unique");
+    }
+  }
+}
+
+// Each payload line lies after the release's files, names a payload below
+// update.payloads/ and ends with its path; a lookup of its path finds it,
+// and the choice for a game holding a patch's old bytes is that patch.
+static void CheckPayloads(const char* record, size_t size, size_t release_line, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    Check(payloads[i] > release_line, "a payload line follows the release heading");
+    PayloadLine line;
+    ReadPayloadLine(record, payloads[i], &line);
+    Check(line.path_offset + line.path_length < size &&
+              record[line.path_offset + line.path_length] == '\n',
+          "the path ends its line");
+    Check(line.name_offset > payloads[i] &&
+              line.name_offset + line.name_length < line.path_offset &&
+              memcmp(record + line.name_offset, kPayloadFolder, kPayloadFolderLength) == 0,
+          "the payload lies below its folder");
+    const char* path = record + line.path_offset;
+    size_t first, end;
+    FindPayloadPath(record, payloads, count, path, line.path_length, &first, &end);
+    Check(first <= i && i < end, "the lookup finds the line");
+    if (i > 0) {
+      PayloadLine before;
+      ReadPayloadLine(record, payloads[i - 1], &before);
+      Check(PayloadLineFollows(record, before, line), "the lines come in their order");
+    }
+    BuildChoice choice = ChooseBuild(record, payloads, count, path, line.path_length, kFoundFile,
+                                     line.old_digest, false);
+    if (line.kind == kPatchLine) {
+      Check(choice.source == kBuildPatch && choice.line == payloads[i],
+            "a game with the old bytes is patched");
+    } else {
+      Check(choice.source == kBuildPatch ||
+                (choice.source == kBuildWhole && choice.line == payloads[i]),
+            "a path with a whole payload is never lacking");
     }
   }
 }
@@ -197,13 +238,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   known.keep = keep;
   known.keep_count = ListKeepPatterns(record, size, keep, kMaxKeepPatterns);
   Check(known.keep_count <= kMaxKeepPatterns, "at most the most patterns");
-  Check(known.line_count + known.release_count + known.keep_count + version_count +
+  size_t payload_count =
+      ListPayloadLines(record, size, payloads, sizeof payloads / sizeof payloads[0]);
+  Check(payload_count <= kMaxPayloadLines, "at most the most payload lines");
+  Check(payload_count == 0 || known.has_release, "payloads build a release");
+  Check(known.line_count + known.release_count + known.keep_count + version_count + payload_count +
                 (known.has_release ? 1 : 0) ==
             line_count,
         "every line is a version's file, the release's, a pattern or a heading");
   CheckIndex(record, size, version_count, known.line_count);
   CheckRelease(record, size, release_line, known.release_count);
   CheckKeeps(record, size, known.keep_count);
+  CheckPayloads(record, size, release_line, payload_count);
   CheckOwnFilesPass(record, known);
   return 0;
 }

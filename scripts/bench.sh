@@ -11,8 +11,13 @@
 # change between the two versions of the version-record item. LARGE_MB
 # (default 512) is the size of the large-file items, ANSWER_MB (default
 # 1024) the size of the file during which the copy dialog's answers are
-# timed. --smoke runs everything once on small media, to show that the
-# benchmark still works.
+# timed. ARCHIVE_ASSETS (default 1500) is the number of assets in the
+# game-like archive whose medium with deltas is weighed against its new
+# bytes; FIREFOX=0 leaves out Debian's firefox-esr pair, which is otherwise
+# fetched with apt-get download into BENCH_CACHE (default build/bench-cache)
+# and skipped with a word when it cannot be. --smoke runs everything once on
+# small media, without the firefox-esr pair, to show that the benchmark
+# still works.
 # Updates of many files are compared with fsync_rename_loop, a native
 # program that writes each file under a temporary name on the same disk,
 # fsyncs and renames it; the item of MANY files in folders of 100 also with
@@ -39,6 +44,8 @@ if [ "${1:-}" = "--smoke" ]; then
   MB_FILES=2
   MEM_ENTRIES=300
   VERSION_FILES=3
+  ARCHIVE_ASSETS=60
+  FIREFOX=0
 fi
 RUNS=${RUNS:-5}
 LARGE_MB=${LARGE_MB:-512}
@@ -47,6 +54,11 @@ MANY=${MANY:-3000}
 MB_FILES=${MB_FILES:-20}
 MEM_ENTRIES=${MEM_ENTRIES:-20000}
 VERSION_FILES=${VERSION_FILES:-200}
+ARCHIVE_ASSETS=${ARCHIVE_ASSETS:-1500}
+FIREFOX=${FIREFOX:-1}
+FIREFOX_OLD=140.12.0esr-1~deb12u1
+FIREFOX_NEW=153.9.0esr-1~deb12u1
+BENCH_CACHE=${BENCH_CACHE:-$PWD/build/bench-cache}
 MEM_RUNS=$((RUNS < 2 ? RUNS : 2))
 JOBS=${JOBS:-2}
 WIN_BUILD=${WIN_BUILD:-build/bench-win}
@@ -404,6 +416,95 @@ if [ -e "$BENCH/versions/medium/update.ini" ]; then
 fi
 rm -rf "$VERSIONS" "$BENCH/versions" "$BENCH/versionsbare"
 
+# Media packed with deltas. medium_bytes DIR: what a player downloads, the
+# updater itself aside.
+medium_bytes() { find "$1" -type f ! -name update.exe -printf '%s\n' | awk '{s += $1} END {print s + 0}'; }
+ms_since() { awk -v a="$1" -v b="$(now_ns)" 'BEGIN {printf "%.3f", (b - a) / 1e6}'; }
+
+# pack_versions ITEM KEY TREES [--delta]: ITEM's medium from TREES/1.00 to
+# TREES/1.01, bound to update.exe; its size and, with --delta, the time the
+# packing took under KEY. False when update-pack refused it.
+pack_versions() {
+  local item=$1 key=$2 trees=$3 t0 out
+  shift 3
+  rm -rf "${BENCH:?}/$item" && mkdir -p "$BENCH/$item/game"
+  t0=$(now_ns)
+  if ! out=$("$PACK" "$@" --old "$trees/1.00" "$trees/1.01" "$BENCH/$item/medium" \
+    --title Bench --reg-t "bench_$item" --exe "$UPDATE" 2>&1); then
+    echo "bench: $item: not measured: update-pack refused the medium:" >&2
+    grep -E 'error|^update-pack:' <<<"$out" | head -n 5 >&2 || true
+    record "$key" refused-pack 1 0
+    return 1
+  fi
+  if [ "${1:-}" = --delta ]; then record "$key" packms 1 "$(ms_since "$t0")"; fi
+}
+
+step "deltas: a game-like archive of $ARCHIVE_ASSETS assets, packed whole and with deltas"
+TREES=$BENCH/archivetrees
+newbytes=$(python3 bench/game_versions.py archive "$TREES" "$ARCHIVE_ASSETS" | awk '$1 == "newbytes" {print $2}')
+record archive newbytes 1 "$newbytes"
+if pack_versions archivewhole archive "$TREES" && pack_versions archivedelta archive "$TREES" --delta; then
+  record archive whole 1 "$(medium_bytes "$BENCH/archivewhole/medium")"
+  record archive delta 1 "$(medium_bytes "$BENCH/archivedelta/medium")"
+fi
+rm -rf "$TREES" "$BENCH/archivewhole" "$BENCH/archivedelta"
+
+# A release pair that no one here made: Debian's firefox-esr, its program
+# folder unpacked from each package. The medium of compressed whole files is
+# each carried file as zstd -19 makes it (the window update-pack's whole
+# payloads keep), or as it is where that is larger.
+if [ "$FIREFOX" = 1 ]; then
+  step "deltas: firefox-esr $FIREFOX_OLD to $FIREFOX_NEW"
+  FF=$BENCH_CACHE/firefox
+  mkdir -p "$FF"
+  fetched=1
+  for version in "$FIREFOX_OLD" "$FIREFOX_NEW"; do
+    deb=$(ls "$FF"/firefox-esr_"${version/:/%3a}"_*.deb 2>/dev/null | head -n 1 || true)
+    if [ -z "$deb" ] && ! (cd "$FF" && apt-get download "firefox-esr=$version" >/dev/null 2>&1); then
+      fetched=0
+    fi
+  done
+  if [ "$fetched" = 0 ]; then
+    echo "bench: firefox-esr: skipped: apt-get download could not fetch both packages" >&2
+    record firefox skipped 1 0
+  else
+    TREES=$BENCH/firefoxtrees
+    for pair in "1.00 $FIREFOX_OLD" "1.01 $FIREFOX_NEW"; do
+      read -r label version <<<"$pair"
+      mkdir -p "$TREES/unpack-$label"
+      dpkg-deb -x "$(ls "$FF"/firefox-esr_"${version/:/%3a}"_*.deb | head -n 1)" "$TREES/unpack-$label"
+      mv "$TREES/unpack-$label/usr/lib/firefox-esr" "$TREES/$label"
+      find "$TREES/$label" -type l -delete
+      rm -rf "$TREES/unpack-$label"
+    done
+    if pack_versions firefoxwhole firefox "$TREES" && pack_versions firefoxdelta firefox "$TREES" --delta; then
+      record firefox delta 1 "$(medium_bytes "$BENCH/firefoxdelta/medium")"
+      zstdwhole=0
+      while IFS= read -r -d '' file; do
+        raw=$(stat -c %s "$file")
+        packed=$(zstd -q -19 -T"$JOBS" -c "$file" | wc -c)
+        zstdwhole=$((zstdwhole + (packed < raw ? packed : raw)))
+      done < <(find "$BENCH/firefoxwhole/medium" -type f ! -name update.exe -print0)
+      record firefox zstdwhole 1 "$zstdwhole"
+    fi
+    rm -rf "$TREES" "$BENCH/firefoxwhole" "$BENCH/firefoxdelta"
+  fi
+fi
+
+# A patch applied to a large file under Wine against the whole new file
+# copied, each update on a fresh copy of the old game, in turn.
+step "deltas: a patch to one file of $LARGE_MB MB against the whole file"
+TREES=$BENCH/largetrees
+python3 bench/game_versions.py large "$TREES" "$LARGE_MB" >/dev/null
+NEW_BYTES=$(stat -c %s "$TREES/1.01/big.bin")
+if pack_versions largewhole largewhole "$TREES" && pack_versions largedelta largedelta "$TREES" --delta; then
+  for ((r = 0; r <= RUNS; r++)); do
+    update_run largewhole 1 "$NEW_BYTES" "$r" "$TREES/1.00" || break
+    update_run largedelta 1 "$NEW_BYTES" "$r" "$TREES/1.00" || break
+  done
+fi
+rm -rf "$TREES" "$BENCH/largewhole" "$BENCH/largedelta"
+
 # Start-up varies more from run to run than the rest, and costs little.
 step "start-up: update.exe and the minimal dialog programs in turn"
 for ((r = 0; r <= 3 * RUNS; r++)); do
@@ -424,7 +525,7 @@ step "report"
 python3 "$ROOT/bench/report.py" --results "$RESULTS" --parse-json "$RESULTS.parse.json" \
   --update-exe "$UPDATE" --large-mb "$LARGE_MB" --answer-mb "$ANSWER_MB" \
   --many "$MANY" --mb-files "$MB_FILES" --mem-entries "$MEM_ENTRIES" \
-  --version-files "$VERSION_FILES" \
+  --version-files "$VERSION_FILES" --assets "$ARCHIVE_ASSETS" \
   --wine "$("$WINE" --version)" --build "$WINDOWS_BUILD_LABEL"
 rm -f "$RESULTS.parse.json"
 if [ -n "${BENCH_RESULTS:-}" ]; then cp "$RESULTS" "$BENCH_RESULTS"; fi

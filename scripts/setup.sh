@@ -17,7 +17,7 @@ PACKAGES=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 xvfb x11-apps imagemagick fonts-ipafont-gothic locales
   osslsigncode openssl python3 strace
-  libzstd-dev dpkg-dev
+  libzstd-dev dpkg-dev zstd
 )
 # The shipped program is 32-bit: Wine runs it through its WoW64 support,
 # which needs the i386 half of Wine.

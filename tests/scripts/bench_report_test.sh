@@ -46,7 +46,15 @@ RESULTS=$WORK/results
     if [ "$run" != 3 ]; then echo "answerpacked commitanswer $run $(value $((run * 20 + 10)))"; fi
     for exe in update minimal manifest; do echo "startup $exe $run $(value 100)"; done
     echo "mem256 peak $run $(value $((22106 * 1024 + 512 * 1024)))"
+    echo "largedelta update $run $(value 900)"
+    echo "largewhole update $run $(value 1200)"
   done
+  # Sizes and pack times, measured once.
+  echo "archive newbytes 1 2000000"
+  echo "archive whole 1 150000000"
+  echo "archive delta 1 2100000"
+  echo "archive packms 1 60000"
+  echo "firefox skipped 1 0"
   # As bench.sh records them: once, in run 1.
   echo "many short 1 256"
   echo "answermany refused-pack 1 0"
@@ -87,6 +95,11 @@ worst answer during the commit (ms)|40\.0 \[30\.0 – 50\.0\].*runs that timed a
 8 first update with a version record, 200 × 1 MB carried|2000\.0.*without it 1600\.0.*1\.250 × without
 8 second run on the updated game|500\.0.*first run 2000\.0.*0\.250 × first
 2 updater, 1 × 512 MB (MB/s)|1\.000 × cp.*≥ 0\.300 × cp \(no lower\)
+9 medium with deltas, game-like archive of 1500 assets (bytes)|2100000 .*new bytes 2000000.*1\.050 × new bytes.*≤ 1\.1 × new bytes
+against the whole-file medium|whole files 150000000.*0\.0140 × whole
+update-pack --delta (ms)|60000
+9 medium with deltas, firefox-esr|skipped: the packages could not be fetched
+9 update by a patch, 1 × 512 MB (ms)|900\.0 .*whole copy 1200\.0.*0\.750 × whole copy.*≤ 1\.0 × whole copy
 CASES
 
 [ "$failures" = 0 ] || exit 1

@@ -3,6 +3,7 @@
 
 #include <stdint.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct CopyItem {
                           // or names a device
   bool exists;            // a file stands at source
   bool unlisted = false;  // update.sha256 cannot name its file as the updater looks it up
+  bool built = false;     // not on the medium, but the record's payload lines build it
 };
 
 struct CheckReport {
@@ -32,6 +34,8 @@ struct CheckReport {
   int path_line = 0;                       // line of the #PATH key that counts, 0 without one
   std::vector<std::string> test_messages;  // code page 932
   std::vector<CopyItem> copy;
+  // Game paths (UTF-8, '/') that update.versions's payload lines build.
+  std::set<std::string> payload_paths;
   std::vector<Problem> problems;              // update.ini's in line order, then update.sha256's
   std::string hash_list = "absent";           // update.sha256: absent, present, unreadable
   std::string fingerprint = "no update.exe";  // or: no slot, none, matches, differs

@@ -72,5 +72,8 @@ int RunUpdateCheck(const std::vector<std::string>& args, std::string* out, std::
   GameReport game;
   CheckGame(dir, game_dir, report, &game);
   *out += json ? FormatJson(report, &game) : FormatHuman(dir, report, &game, game_dir);
-  return problems || game.verdict == "refuse" ? kExitProblems : kExitClean;
+  bool built_wrong = false;
+  for (const GameReport::Built& built : game.built)
+    built_wrong = built_wrong || !built.problem.empty();
+  return problems || built_wrong || game.verdict == "refuse" ? kExitProblems : kExitClean;
 }

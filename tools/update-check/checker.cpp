@@ -8,11 +8,13 @@
 #include "listed_paths.h"
 #include "medium_files.h"
 #include "parse_problems.h"
+#include "payload_check.h"
 #include "problem_list.h"
 #include "proof_check.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 #include "ui/message_box.h"
+#include "versions/version_record.h"
 
 namespace {
 
@@ -66,6 +68,19 @@ void ReportEncoding(const std::vector<std::string>& lines, CheckReport* report) 
   }
 }
 
+// The files the record's payload lines build, which the medium need not
+// hold as they are; whether the list proves the record and its payloads is
+// the proof's check.
+void ReadPayloadPaths(const std::string& dir, CheckReport* report) {
+  std::string found, record;
+  if (FindOnMedium(dir, "update.versions", &found) != MediumEntry::kFile ||
+      !ReadMediumFile(found, &record) || record.size() > kMaxVersionRecordSize ||
+      FirstMalformedVersionLine(record.data(), record.size()) != 0) {
+    return;
+  }
+  report->payload_paths = PayloadPaths(record);
+}
+
 }  // namespace
 
 bool CheckMediumFiles(const std::string& dir, CheckReport* report) {
@@ -105,6 +120,7 @@ bool CheckMediumFiles(const std::string& dir, CheckReport* report) {
     ReportEncoding(lines, report);
   }
   report->entry_lines.resize(static_cast<size_t>(settings.file_count), 0);
+  ReadPayloadPaths(dir, report);
   PlanCopy(dir, report);
   CheckListedPaths(report);
   std::stable_sort(report->problems.begin(), report->problems.end(),

@@ -11,6 +11,7 @@
 #include "cp932_text.h"
 #include "medium_files.h"
 #include "problem_list.h"
+#include "proof_check.h"
 #include "settings/settings.h"
 #include "text/sjis.h"
 #include "windows_names.h"
@@ -100,7 +101,9 @@ void PlanCopy(const std::string& dir, CheckReport* report) {
       item.source = paths.source_path + strlen(kMediumStandIn) + 1;
       MediumEntry found = FindOnMedium(dir, item.source, nullptr);
       item.exists = found == MediumEntry::kFile;
-      if (found == MediumEntry::kMissing) {
+      item.built =
+          found == MediumEntry::kMissing && report->payload_paths.count(GameSpelling(name));
+      if (found == MediumEntry::kMissing && !item.built) {
         AddProblem(report, line, Severity::kError, "missing-source",
                    Quoted(name) + " is to be copied from " + DecodeCp932(item.source) +
                        ", which is not on the medium" +

@@ -5,11 +5,13 @@
 #include "cp932_text.h"
 #include "game_files.h"
 #include "medium_files.h"
+#include "payload_check.h"
 #include "proof_check.h"
 #include "settings/settings.h"
 #include "sha256_bytes.h"
 #include "verify/hash_list.h"
 #include "versions/identify.h"
+#include "versions/payload_lines.h"
 
 namespace {
 
@@ -27,10 +29,10 @@ bool HoldList(const std::string& medium_dir, HeldList* list) {
       FirstMalformedLine(list->bytes.data(), list->bytes.size()) != 0) {
     return false;
   }
-  list->index.resize(kMaxHashLines);
+  list->index.resize(kMaxListLines);
   size_t count =
-      IndexHashList(list->bytes.data(), list->bytes.size(), list->index.data(), kMaxHashLines);
-  if (count > kMaxHashLines) return false;
+      IndexHashList(list->bytes.data(), list->bytes.size(), list->index.data(), kMaxListLines);
+  if (count > kMaxListLines) return false;
   list->index.resize(count);
   return !IndexNamesAPathTwice(list->bytes.data(), list->index.data(), count);
 }
@@ -47,6 +49,7 @@ struct HeldRecord {
   std::vector<unsigned char> carried;
   std::vector<size_t> release;
   std::vector<KeepPattern> keep;
+  std::vector<size_t> payloads;
 };
 
 // The record the list vouches for, or none. False when the updater refuses
@@ -78,6 +81,9 @@ bool HoldRecord(const std::string& medium_dir, const HeldList& list, HeldRecord*
       ListReleaseFiles(bytes, size, record->release.data(), record->release.size()));
   record->keep.resize(kMaxKeepPatterns);
   record->keep.resize(ListKeepPatterns(bytes, size, record->keep.data(), record->keep.size()));
+  record->payloads.resize(kMaxPayloadLines + 1);
+  record->payloads.resize(
+      ListPayloadLines(bytes, size, record->payloads.data(), record->payloads.size()));
   return true;
 }
 
@@ -142,6 +148,58 @@ void JudgeUncarried(const std::string& game_dir, Identification* id, GameReport*
   }
 }
 
+// The new digest of a file that only payloads carry, from its first line.
+bool PayloadDigest(const HeldRecord& record, const std::string& path, unsigned char* digest) {
+  size_t first = 0, end = 0;
+  FindPayloadPath(record.bytes.data(), record.payloads.data(), record.payloads.size(), path.data(),
+                  path.size(), &first, &end);
+  if (first == end) return false;
+  PayloadLine line;
+  ReadPayloadLine(record.bytes.data(), record.payloads[first], &line);
+  memcpy(digest, line.new_digest, kSha256Size);
+  return true;
+}
+
+// Builds a file the update writes as the updater would, from the source it
+// would choose for the game's bytes, and compares it with the record.
+void BuildFile(const std::string& medium_dir, const HeldRecord& record, const std::string& path,
+               GameFileFound look, const std::string& found, const unsigned char* digest,
+               bool stored, GameReport* game) {
+  if (record.payloads.empty()) return;
+  const char* bytes = record.bytes.data();
+  BuildChoice choice = ChooseBuild(bytes, record.payloads.data(), record.payloads.size(),
+                                   path.data(), path.size(), look, digest, stored);
+  if (choice.source == kBuildStored) return;
+  if (choice.source == kBuildLacking) {
+    game->lacking.push_back(path);
+    return;
+  }
+  PayloadLine line;
+  ReadPayloadLine(bytes, choice.line, &line);
+  GameReport::Built built = {path, record.bytes.substr(line.name_offset, line.name_length),
+                             choice.source == kBuildPatch ? "patch" : "whole", ""};
+  std::string medium_file, payload, old_bytes, made;
+  PayloadStatus status = kPayloadNotAFrame;
+  if (FindOnMedium(medium_dir, built.payload, &medium_file) != MediumEntry::kFile ||
+      !ReadMediumFile(medium_file, &payload)) {
+    built.problem = "the payload is not on the medium";
+  } else if (choice.source == kBuildWhole) {
+    status = DecodeWholePayload(payload, line.size, &made);
+  } else if (!ReadMediumFile(found, &old_bytes)) {
+    built.problem = "the game's file cannot be read";
+  } else {
+    status = ApplyPatchPayload(payload, old_bytes, line.size, &made);
+  }
+  unsigned char made_digest[kSha256Size];
+  if (built.problem.empty() && status != kPayloadDone) {
+    built.problem = std::string("it does not decode: ") + PayloadStatusText(status);
+  } else if (built.problem.empty() && (made.size() != line.size || !Sha256Of(made, made_digest) ||
+                                       memcmp(made_digest, line.new_digest, kSha256Size) != 0)) {
+    built.problem = "it builds other bytes than the record's";
+  }
+  game->built.push_back(built);
+}
+
 }  // namespace
 
 void CheckGame(const std::string& medium_dir, const std::string& game_dir,
@@ -166,8 +224,11 @@ void CheckGame(const std::string& medium_dir, const std::string& game_dir,
     if (item.refused) continue;
     const char* entry = settings.files[item.entry].name;
     unsigned char new_digest[kSha256Size];
-    // An entry the list does not vouch for: the updater refuses the medium.
-    if (Listed(list, ListSpelling(entry), new_digest) != kHashListed) {
+    std::string path = GameSpelling(entry);
+    bool stored = Listed(list, ListSpelling(entry), new_digest) == kHashListed;
+    // An entry the list does not vouch for, and no payload builds: the
+    // updater refuses the medium.
+    if (!stored && !PayloadDigest(record, path, new_digest)) {
       *game = GameReport();
       return;
     }
@@ -177,7 +238,6 @@ void CheckGame(const std::string& medium_dir, const std::string& game_dir,
     GameFileFound look = LookAtGame(game_dir, entry, &found, &size);
     // As the updater: a file it cannot read whole matches nothing.
     look = Hashed(look, found, digest);
-    std::string path = GameSpelling(entry);
     FileJudgement judged =
         JudgeCarriedFile(&id, path.data(), path.size(), new_digest, look, digest);
     if (judged == kFileKept) game->keep.push_back(path);
@@ -185,9 +245,14 @@ void CheckGame(const std::string& medium_dir, const std::string& game_dir,
     game->copy.push_back(path);
     (judged == kFileMissing ? game->add : game->replace).push_back(path);
     if (judged == kFileUnknown) game->unmatched.push_back(path);
+    if (judged != kFileUnknown)
+      BuildFile(medium_dir, record, path, look, found, digest, stored, game);
   }
   JudgeUncarried(game_dir, &id, game);
   IdentifyOutcome outcome = IdentificationOutcome(&id);
+  // Only patches carry a file, and none fits the game's bytes: refused
+  // before anything is written.
+  if (outcome == kIdentifyUpdate && !game->lacking.empty()) outcome = kIdentifyRefuse;
   game->verdict = outcome == kIdentifyRefuse    ? "refuse"
                   : outcome == kIdentifyApplied ? "applied"
                                                 : "update";

@@ -26,6 +26,18 @@ struct GameReport {
   std::vector<std::string> add;
   std::vector<std::string> remove;
   std::vector<std::string> keep;
+  // A medium with payloads: the files of copy that they build, each built
+  // in memory as the updater would build it and compared with the record.
+  struct Built {
+    std::string path;     // game path
+    std::string payload;  // update.payloads/<n>.zst
+    std::string source;   // patch or whole
+    std::string problem;  // empty when it built the record's bytes
+  };
+  std::vector<Built> built;
+  // Files only patches carry, none of them made against the game's bytes:
+  // the updater refuses the game for them.
+  std::vector<std::string> lacking;
 };
 
 // Judges the folder game_dir against the medium in medium_dir, which report

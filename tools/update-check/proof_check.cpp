@@ -5,6 +5,7 @@
 
 #include "cp932_text.h"
 #include "medium_files.h"
+#include "payload_check.h"
 #include "problem_list.h"
 #include "settings/settings.h"
 #include "sha256_bytes.h"
@@ -180,6 +181,9 @@ void CheckVersionRecord(const std::string& dir, const std::map<std::string, List
   }
   report->versions = "present";
   ReadRecordPlan(record, report);
+  std::set<std::string> listed_paths;
+  for (const auto& entry : listed) listed_paths.insert(entry.first);
+  CheckPayloads(dir, record, listed_paths, report);
 }
 
 void CheckCoverage(const std::map<std::string, Listed>& listed, CheckReport* report) {
@@ -189,7 +193,8 @@ void CheckCoverage(const std::map<std::string, Listed>& listed, CheckReport* rep
   }
   for (const CopyItem& item : report->copy) {
     std::string path = ListSpelling(settings.files[item.entry].name);
-    if (listed.count(path) != 0) continue;
+    // Payloads build it, and the list proves them.
+    if (listed.count(path) != 0 || item.built) continue;
     int line = report->entry_lines[static_cast<size_t>(item.entry)];
     report->problems.push_back({line, Severity::kError, "not-listed",
                                 Quoted(settings.files[item.entry].name) + " is to be copied but '" +
@@ -270,11 +275,13 @@ void CheckProof(const std::string& dir, CheckReport* report) {
     // The updater indexes a line for each entry and one for update.ini, no
     // more: a longer list, however small, is refused.
     size_t lines = static_cast<size_t>(std::count(list.begin(), list.end(), '\n'));
-    if (lines > kMaxHashLines) {
-      AddListProblem(report, 0, Severity::kError, "list-unreadable",
-                     "update.sha256 has " + std::to_string(lines) + " lines, more than the " +
-                         std::to_string(kMaxHashLines) +
-                         " of a full file list and update.ini; the updater refuses the medium");
+    if (lines > kMaxListLines) {
+      AddListProblem(
+          report, 0, Severity::kError, "list-unreadable",
+          "update.sha256 has " + std::to_string(lines) + " lines, more than the " +
+              std::to_string(kMaxListLines) +
+              " of a full file list, update.ini, update.versions and the payloads; the updater "
+              "refuses the medium");
     }
     CheckListedFiles(dir, list, &listed, report);
     CheckCoverage(listed, report);

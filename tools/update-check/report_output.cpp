@@ -58,6 +58,15 @@ static Json GameJson(const GameReport& game) {
   object["add"] = game.add;
   object["remove"] = game.remove;
   object["keep"] = game.keep;
+  Json built = Json::array();
+  for (const GameReport::Built& file : game.built) {
+    built.push_back({{"path", file.path},
+                     {"payload", file.payload},
+                     {"source", file.source},
+                     {"problem", file.problem.empty() ? Json(nullptr) : Json(file.problem)}});
+  }
+  object["built"] = built;
+  object["lacking"] = game.lacking;
   return object;
 }
 
@@ -185,6 +194,13 @@ static std::string FormatGame(const std::string& game_dir, const GameReport& gam
   } else {
     out += "Versions: none known\n";
   }
+  if (game.verdict == "refuse" && game.unmatched.empty() && !game.lacking.empty()) {
+    out +=
+        "Verdict:  refused, nothing is written; the medium carries only patches of these, none "
+        "made for the folder's bytes:\n";
+    for (const std::string& path : game.lacking) out += "  " + OneLine(path) + "\n";
+    return out;
+  }
   if (game.verdict == "refuse") {
     out += "Verdict:  refused, nothing is written; matching no known version:\n";
     for (const std::string& path : game.unmatched) out += "  " + OneLine(path) + "\n";
@@ -203,6 +219,10 @@ static std::string FormatGame(const std::string& game_dir, const GameReport& gam
        {std::make_pair("replace  ", &game.replace), std::make_pair("add      ", &game.add),
         std::make_pair("remove   ", &game.remove), std::make_pair("keep     ", &game.keep)}) {
     for (const std::string& path : *paths) out += std::string("  ") + what + OneLine(path) + "\n";
+  }
+  for (const GameReport::Built& file : game.built) {
+    out += "  built    " + OneLine(file.path) + " from " + file.payload + " (" + file.source +
+           "): " + (file.problem.empty() ? "the record's bytes" : "error: " + file.problem) + "\n";
   }
   return out;
 }
@@ -244,7 +264,10 @@ std::string FormatHuman(const std::string& dir, const CheckReport& report, const
       out += "  (refused) -> " + name + "\n";
     } else {
       out += "  " + Shown(item.source.c_str()) + " -> " + name +
-             (item.exists ? "" : "  (not on the medium)") + "\n";
+             (item.exists  ? ""
+              : item.built ? "  (built from payloads)"
+                           : "  (not on the medium)") +
+             "\n";
     }
   }
 

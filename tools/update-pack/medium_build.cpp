@@ -2,9 +2,12 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "checker.h"
 #include "medium_files.h"
 #include "medium_proof_writer.h"
+#include "payload_pack.h"
 #include "setting_fields.h"
 #include "settings/settings.h"
 #include "tree_files.h"
@@ -24,6 +27,7 @@ bool WriteFiles(const MediumSource& source, const PackReport& report, const std:
     return false;
   }
   std::vector<std::string> listed = {"update.ini"};
+  std::vector<std::string> payloads;
   if (!report.record.empty()) {
     if (!WriteWholeFile(dir + "/update.versions", report.record)) {
       *err = "cannot write " + dir + "/update.versions";
@@ -31,8 +35,22 @@ bool WriteFiles(const MediumSource& source, const PackReport& report, const std:
     }
     listed.push_back("update.versions");
   }
+  if (!source.payload_folder.empty()) {
+    if (!RenameFolder(source.payload_folder, dir + "/" + PayloadFolderName())) {
+      *err = "cannot move " + source.payload_folder + " into " + dir;
+      return false;
+    }
+    for (const PackedFile& file : report.files) {
+      if (!file.whole_payload.empty()) payloads.push_back(file.whole_payload);
+      for (const OldCopy& copy : file.old_copies) {
+        if (!copy.payload.empty()) payloads.push_back(copy.payload);
+      }
+    }
+  }
   std::string base = source.path_folder.empty() ? dir : dir + "/" + source.path_folder;
   for (const PackedFile& file : report.files) {
+    // A whole payload or the patches alone build it.
+    if (report.delta && file.form != FileForm::kStored) continue;
     listed.push_back(source.path_folder.empty() ? file.path : source.path_folder + "/" + file.path);
     std::string to = base + "/" + file.path;
     std::string folder = FolderOf(to);
@@ -41,6 +59,11 @@ bool WriteFiles(const MediumSource& source, const PackReport& report, const std:
       return false;
     }
   }
+  // The payloads come after the stored files, by number.
+  std::sort(payloads.begin(), payloads.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  listed.insert(listed.end(), payloads.begin(), payloads.end());
   // Hashed from the medium as written, so that the list vouches for what
   // is there rather than for what was meant to be.
   return WriteMediumProof(dir, listed, source.exe, err);
@@ -108,7 +131,8 @@ const char* CheckDisagrees(const MediumSource& source, const PackReport& report,
   }
   for (size_t i = 0; i < report.files.size(); ++i) {
     const CopyItem& item = report.check.copy[i];
-    if (item.refused || !item.exists || report.files[i].entry != settings.files[item.entry].name) {
+    bool there = item.exists || (item.built && report.files[i].form != FileForm::kStored);
+    if (item.refused || !there || report.files[i].entry != settings.files[item.entry].name) {
       return "the copy would take other files";
     }
   }

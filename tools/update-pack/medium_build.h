@@ -15,6 +15,9 @@ struct MediumSource {
   std::string exe;             // update.exe to put beside update.ini; empty for none
   std::vector<KeyValue> keys;  // the text keys written, for reading them back
   std::string type;
+  // With --delta: the folder of the payloads, beside the medium, which
+  // becomes its update.payloads.
+  std::string payload_folder;
 };
 
 // Writes report->settings_text and the files to the medium, runs the checks

@@ -54,8 +54,10 @@ bool ListsBefore(const Candidate& a, const Candidate& b) {
 }
 
 Candidate MakeCandidate(const TreeFile& file, FileStatus status) {
-  Candidate candidate = {
-      {file.path, "", status, file.size, {}, {}, false}, SplitNames(file.path), true};
+  Candidate candidate = {PackedFile(), SplitNames(file.path), true};
+  candidate.file.path = file.path;
+  candidate.file.status = status;
+  candidate.file.size = file.size;
   for (std::string& name : candidate.names) {
     std::string cp932;
     if (EncodeCp932(name, &cp932)) {
@@ -387,6 +389,7 @@ bool PlanFiles(const std::string& new_dir, const Tree& new_tree, const std::vect
       if (!Digest(new_dir + "/" + file.path, &size, &digest, error)) return false;
       news.emplace(key, OldFile{file.path, size, digest});
     }
+    std::map<std::string, OldCopy> copies;  // by digest
     for (size_t v = 0; v < olds.size(); ++v) {
       const std::string& label = report->versions[v].label;
       auto old = olds[v].find(key);
@@ -396,6 +399,13 @@ bool PlanFiles(const std::string& new_dir, const Tree& new_tree, const std::vect
       }
       if (old->second.digest != digest || old->second.size != size) {
         changed_against.push_back(label);
+        OldCopy& copy = copies[old->second.digest];
+        if (copy.labels.empty()) {
+          copy.digest = old->second.digest;
+          copy.size = old->second.size;
+          copy.file = report->versions[v].dir + "/" + old->second.path;
+        }
+        copy.labels.push_back(label);
       }
     }
     if (!olds.empty() && new_against.empty() && changed_against.empty()) {
@@ -407,6 +417,8 @@ bool PlanFiles(const std::string& new_dir, const Tree& new_tree, const std::vect
     listed.back().file.new_against = new_against;
     listed.back().file.changed_against = changed_against;
     listed.back().file.user_data = IsUserData(report->user_data, file.path);
+    listed.back().file.digest = digest;
+    for (auto& [copy_digest, copy] : copies) listed.back().file.old_copies.push_back(copy);
   }
   std::sort(listed.begin(), listed.end(), ListsBefore);
 

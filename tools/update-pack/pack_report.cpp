@@ -35,6 +35,41 @@ static std::string ListName(const PackedFile& file) {
   return file.entry.empty() ? file.path : DecodeCp932(file.entry);
 }
 
+static const char* FormName(FileForm form) {
+  return form == FileForm::kStored ? "stored" : form == FileForm::kWhole ? "whole" : "delta-only";
+}
+
+static size_t CountPayloads(const PackReport& report) {
+  size_t count = 0;
+  for (const PackedFile& file : report.files) {
+    count += file.whole_payload.empty() ? 0 : 1;
+    for (const OldCopy& copy : file.old_copies) count += copy.payload.empty() ? 0 : 1;
+  }
+  return count;
+}
+
+// The medium against the one that carries every file whole, in tenths of
+// a percent.
+static std::string Percent(uint64_t part, uint64_t whole) {
+  uint64_t tenths = whole == 0 ? 0 : (part * 1000 + whole / 2) / whole;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+static Json FileFormJson(const PackedFile& file) {
+  Json patches = Json::array();
+  for (const OldCopy& copy : file.old_copies) {
+    if (copy.payload.empty()) continue;
+    patches.push_back({{"payload", copy.payload},
+                       {"old_sha256", copy.digest},
+                       {"versions", copy.labels},
+                       {"bytes", copy.patch_bytes}});
+  }
+  return {{"form", FormName(file.form)},
+          {"payload", file.whole_payload.empty() ? Json(nullptr) : Json(file.whole_payload)},
+          {"carried_bytes", file.carried_bytes},
+          {"patches", patches}};
+}
+
 std::string FormatPackJson(const PackReport& report) {
   Json files = Json::array();
   for (const PackedFile& file : report.files) {
@@ -45,6 +80,14 @@ std::string FormatPackJson(const PackReport& report) {
                      {"new_against", file.new_against},
                      {"changed_against", file.changed_against},
                      {"user_data", file.user_data}});
+    if (report.delta) files.back()["delta"] = FileFormJson(file);
+  }
+  Json delta = nullptr;
+  if (report.delta) {
+    delta = {{"medium_bytes", report.medium_bytes},
+             {"whole_medium_bytes", report.whole_medium_bytes},
+             {"percent", std::stod(Percent(report.medium_bytes, report.whole_medium_bytes))},
+             {"payloads", CountPayloads(report)}};
   }
   Json versions = Json::array();
   Json old_dirs = Json::array();
@@ -89,6 +132,7 @@ std::string FormatPackJson(const PackReport& report) {
       {"removed", report.removed},
       {"user_data", report.user_data},
       {"release", report.versions.empty() ? Json(nullptr) : Json(report.release.size())},
+      {"delta", delta},
       {"update_ini", DecodeCp932(report.settings_text)},
       {"problems", problems},
       {"check", check},
@@ -114,6 +158,22 @@ static std::string Against(const PackReport& report, const PackedFile& file) {
     for (size_t n = 0; n < labels->size(); ++n) text += (n > 0 ? ", " : "") + (*labels)[n];
   }
   return text + ")";
+}
+
+// How a file of a --delta medium travels: its whole form and the versions
+// that get a patch.
+static std::string FormText(const PackedFile& file) {
+  std::string text = file.form == FileForm::kStored  ? " [stored"
+                     : file.form == FileForm::kWhole ? " [compressed"
+                                                     : " [patches only";
+  std::string labels;
+  for (const OldCopy& copy : file.old_copies) {
+    if (copy.payload.empty()) continue;
+    for (const std::string& label : copy.labels) labels += (labels.empty() ? "" : ", ") + label;
+  }
+  if (!labels.empty())
+    text += (file.form == FileForm::kDeltaOnly ? ", for " : "; patch for ") + labels;
+  return text + "]";
 }
 
 // A path of the record as the game folder shows it.
@@ -157,12 +217,20 @@ std::string FormatPackHuman(const PackReport& report) {
          " removed; " + Plural(report.files.size(), "file", "files") + " to copy, " +
          Plural(report.medium_bytes, "byte", "bytes") + " on the medium\n";
 
+  if (report.delta) {
+    out += "Medium size: " + Plural(report.medium_bytes, "byte", "bytes") + ", " +
+           Percent(report.medium_bytes, report.whole_medium_bytes) + " % of the " +
+           Plural(report.whole_medium_bytes, "byte", "bytes") + " of the whole files; " +
+           Plural(CountPayloads(report), "payload", "payloads") + "\n";
+  }
+
   out += "\nFiles to copy (in the game folder):\n";
   if (report.files.empty()) out += "  (none)\n";
   for (const PackedFile& file : report.files) {
     out += std::string("  ") + (file.status == FileStatus::kNew ? "new      " : "changed  ") +
            ListName(file) + Against(report, file) +
-           (file.user_data ? " (user data: installed only where the player has none)" : "") + "\n";
+           (file.user_data ? " (user data: installed only where the player has none)" : "") +
+           (report.delta ? FormText(file) : "") + "\n";
   }
   if (!report.versions.empty()) {
     out += "\nVersions in update.versions, each known by its files:\n";

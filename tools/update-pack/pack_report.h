@@ -12,15 +12,37 @@
 // when the old versions that hold it at all hold it as it is.
 enum class FileStatus { kNew, kChanged };
 
+// How a file travels on a medium packed with --delta: as it is under the
+// PATH folder, as a compressed whole payload, or only as patches against
+// the old copies (no form for a game that lacks it).
+enum class FileForm { kStored, kWhole, kDeltaOnly };
+
+// One distinct old copy of a carried file (by digest) and the versions
+// that hold it.
+struct OldCopy {
+  std::string digest;  // 64 lowercase hex digits
+  uint64_t size;
+  std::string file;  // where to read it: OLD_DIR and the version's own spelling
+  std::vector<std::string> labels;
+  std::string payload;       // update.payloads/<n>.zst of its kept patch; empty without one
+  uint64_t patch_bytes = 0;  // the patch as made; 0 when none was made
+};
+
 // One file of NEW_DIR that goes on the medium.
 struct PackedFile {
   std::string path;   // below NEW_DIR, '/' between names
   std::string entry;  // the file-list line: code page 932, '\' between names
-  FileStatus status;
-  uint64_t size;
+  FileStatus status = FileStatus::kNew;
+  uint64_t size = 0;
   std::vector<std::string> new_against;      // labels of the old versions without it
   std::vector<std::string> changed_against;  // labels of those that hold other bytes
   bool user_data = false;  // a --user-data pattern matches it: installed only where missing
+  std::string digest;      // the new bytes' SHA-256, hex; empty without --old
+  std::vector<OldCopy> old_copies;  // in byte order of their digests; with --old only
+  // With --delta: the form chosen, and the whole payload when there is one.
+  FileForm form = FileForm::kStored;
+  std::string whole_payload;   // update.payloads/<n>.zst; empty when stored or delta-only
+  uint64_t carried_bytes = 0;  // what the file takes on the medium: stored or payloads
 };
 
 // One file of an old version, as update.versions lists it.
@@ -61,7 +83,9 @@ struct PackReport {
   std::vector<PackProblem> problems;
   std::string settings_text;  // update.ini as written, code page 932
   uint64_t medium_bytes = 0;
-  bool checked = false;  // update-check ran on the finished medium
+  bool delta = false;               // packed with --delta
+  uint64_t whole_medium_bytes = 0;  // the medium with every file stored whole
+  bool checked = false;             // update-check ran on the finished medium
   CheckReport check;
   bool written = false;
 };

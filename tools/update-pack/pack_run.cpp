@@ -14,6 +14,9 @@
 #include "medium_files.h"
 #include "medium_proof_writer.h"
 #include "pack_plan.h"
+#include "payload_compress.h"
+#include "payload_pack.h"
+#include "terminal.h"
 #include "setting_fields.h"
 #include "settings/settings.h"
 #include "settings_writer.h"
@@ -28,7 +31,7 @@ namespace {
 const char kUsage[] =
     "usage: update-pack [--old OLD_DIR]... NEW_DIR MEDIUM_DIR [--title TEXT] [--title-old TEXT]\n"
     "                   [--reg-p TEXT] [--reg-s TEXT] [--reg-t TEXT] [--path NAME] [--type NAME]\n"
-    "                   [--user-data PATTERN]... [--exe UPDATE_EXE] [--json] [--force]\n"
+    "                   [--user-data PATTERN]... [--delta] [--exe UPDATE_EXE] [--json] [--force]\n"
     "       update-pack --bind MEDIUM_DIR --exe UPDATE_EXE [--json]\n"
     "Writes in MEDIUM_DIR the update medium that turns the game folder OLD_DIR into NEW_DIR:\n"
     "update.ini and, under the PATH folder (default GAME), every file of NEW_DIR that is new\n"
@@ -40,6 +43,8 @@ const char kUsage[] =
     "unchanged. --user-data (with --old, repeatable) names files the game or the player\n"
     "rewrites, which the update never judges, replaces or removes: config.ini (that file),\n"
     "save/ (everything below the folder), *.sav ('*' within one name).\n"
+    "--delta (with --old) carries changed files as zstd patches against the old versions'\n"
+    "copies where smaller, and compressed where that is smaller, in update.payloads.\n"
     "--exe puts UPDATE_EXE beside them, bound to this medium: it carries the\n"
     "SHA-256 of update.sha256 (sign it afterwards). MEDIUM_DIR must be empty or absent; --force\n"
     "replaces what it holds. --type names the file type, [UPDATE] by default.\n"
@@ -60,7 +65,7 @@ constexpr size_t kTextOptionCount = sizeof kTextOptions / sizeof kTextOptions[0]
 
 struct Args {
   std::string exe, type = "[UPDATE]";
-  bool json = false, force = false;
+  bool json = false, force = false, delta = false;
   std::vector<std::string> old_dirs;
   std::vector<std::string> user_data;  // as given, in the locale's encoding
   std::vector<std::string> dirs;
@@ -92,6 +97,8 @@ int ParseArgs(const std::vector<std::string>& args, Args* parsed, std::string* o
       parsed->json = true;
     } else if (arg == "--force") {
       parsed->force = true;
+    } else if (arg == "--delta") {
+      parsed->delta = true;
     } else {
       std::string* value = nullptr;
       if (arg == "--old") {
@@ -124,6 +131,11 @@ int ParseArgs(const std::vector<std::string>& args, Args* parsed, std::string* o
                        " --old folders; a version record holds no more versions",
                    err);
   }
+  std::string why;
+  if (parsed->delta && parsed->old_dirs.empty()) {
+    return BadArgs("--delta needs --old: patches are made against the released versions", err);
+  }
+  if (parsed->delta && !CompressorAvailable(&why)) return BadArgs(why, err);
   if (!parsed->user_data.empty() && parsed->old_dirs.empty()) {
     return BadArgs("--user-data needs --old: the patterns go into the version record", err);
   }
@@ -343,6 +355,36 @@ int CheckMediumFolder(const Args& args, std::string* err) {
   return -1;
 }
 
+// What the medium takes: update.ini, the record, each carried file in its
+// form, update.exe, and a line of update.sha256 (a digest, two spaces, the
+// path and a line end) for every file listed.
+uint64_t MediumBytes(const PackReport& report, const std::string& path_folder, uint64_t exe_size) {
+  auto line = [](size_t path) { return uint64_t{64 + 2 + 1} + path; };
+  uint64_t bytes = exe_size + report.settings_text.size() + report.record.size();
+  bytes += line(strlen("update.ini"));
+  if (!report.record.empty()) bytes += line(strlen("update.versions"));
+  for (const PackedFile& file : report.files) {
+    size_t path = file.path.size() + (path_folder.empty() ? 0 : path_folder.size() + 1);
+    if (!report.delta || file.form == FileForm::kStored) bytes += line(path);
+    if (!report.delta) bytes += file.size;
+    if (!report.delta) continue;
+    bytes += file.carried_bytes;
+    if (!file.whole_payload.empty()) bytes += line(file.whole_payload.size());
+    for (const OldCopy& copy : file.old_copies) {
+      if (!copy.payload.empty()) bytes += line(copy.payload.size());
+    }
+  }
+  return bytes;
+}
+
+// One line on the terminal, written over as the files go by.
+void ShowProgress(size_t files_done, size_t files, uint64_t bytes_done, uint64_t bytes) {
+  fprintf(stderr, "\rcompressing: %zu of %zu files, %llu of %llu MB read", files_done, files,
+          static_cast<unsigned long long>(bytes_done >> 20),
+          static_cast<unsigned long long>(bytes >> 20));
+  fflush(stderr);
+}
+
 }  // namespace
 
 int RunUpdatePack(const std::vector<std::string>& arg_list, std::string* out, std::string* err) {
@@ -393,28 +435,35 @@ int RunUpdatePack(const std::vector<std::string>& arg_list, std::string* out, st
   CheckMediumNames(source.path_folder, &report);
   if (!report.versions.empty()) {
     report.record = ComposeVersionRecord(report.versions, report.release, report.user_data);
-    CheckRecordFits(&report);
   }
   std::vector<std::string> entries;
-  report.medium_bytes = exe_size;
-  for (const PackedFile& file : report.files) {
-    entries.push_back(file.entry);
-    report.medium_bytes += file.size;
-  }
+  for (const PackedFile& file : report.files) entries.push_back(file.entry);
   report.settings_text = ComposeSettings(source.keys, source.type, entries);
-  report.medium_bytes += report.settings_text.size() + report.record.size();
-  // update.sha256: a digest, two spaces, the path and a line end a file.
-  report.medium_bytes += 64 + 2 + strlen("update.ini") + 1;
-  if (!report.record.empty()) report.medium_bytes += 64 + 2 + strlen("update.versions") + 1;
-  for (const PackedFile& file : report.files) {
-    size_t path =
-        file.path.size() + (source.path_folder.empty() ? 0 : source.path_folder.size() + 1);
-    report.medium_bytes += 64 + 2 + path + 1;
+  report.whole_medium_bytes = MediumBytes(report, source.path_folder, exe_size);
+  report.delta = args.delta;
+  if (args.delta && CountPackProblems(report, Severity::kError) == 0) {
+    bool made = MakePayloads(report.new_dir, &report, &source.payload_folder,
+                             StderrIsTerminal() ? ShowProgress : nullptr, &error);
+    if (StderrIsTerminal()) fputs("\r\033[K", stderr);
+    if (!made) {
+      *err += "update-pack: " + error + "\n";
+      return kExitBadInput;
+    }
+    report.record = ComposeVersionRecord(report.versions, report.release, report.user_data,
+                                         ComposePayloadLines(report));
+    CheckPayloadsFit(&report);
   }
+  if (!report.versions.empty()) CheckRecordFits(&report);
+  report.medium_bytes = MediumBytes(report, source.path_folder, exe_size);
 
   code = kExitCannotExpress;
   if (CountPackProblems(report, Severity::kError) == 0) code = BuildMedium(source, &report, &error);
   if (code == kExitBadInput) *err += "update-pack: " + error + "\n";
+  // Moved onto the medium when it was written; left over otherwise.
+  if (!source.payload_folder.empty() &&
+      GetFolderState(source.payload_folder) != FolderState::kMissing) {
+    RemoveTree(source.payload_folder);
+  }
   *out += args.json ? FormatPackJson(report) : FormatPackHuman(report);
   return code;
 }

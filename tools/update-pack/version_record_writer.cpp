@@ -46,12 +46,13 @@ static std::string FileLines(const std::vector<RecordedFile>& files) {
 
 std::string ComposeVersionRecord(const std::vector<PackedVersion>& versions,
                                  const std::vector<RecordedFile>& release,
-                                 const std::vector<std::string>& keep) {
+                                 const std::vector<std::string>& keep,
+                                 const std::string& payload_lines) {
   std::string record;
   for (const PackedVersion& version : versions) {
     record += "version " + version.label + "\n" + FileLines(version.files);
   }
-  record += "release\n" + FileLines(release);
+  record += "release\n" + FileLines(release) + payload_lines;
   for (const std::string& pattern : keep) record += "keep " + pattern + "\n";
   return record;
 }

@@ -1,7 +1,8 @@
 // update.versions as update-pack writes it: for each old version, a line
 // "version <label>", then a line "<SHA-256> <size> <path>" for each of its
 // files in byte order of the paths; then "release" and NEW_DIR's files alike;
-// then "keep <pattern>" for each --user-data pattern. UTF-8, LF line ends.
+// then the payload lines of --delta; then "keep <pattern>" for each
+// --user-data pattern. UTF-8, LF line ends.
 #pragma once
 
 #include <string>
@@ -20,9 +21,12 @@ const char* UnusableLabelReason(const std::string& label);
 // colon, within the longest path a list holds.
 bool IsRecordPath(const std::string& path);
 
+// payload_lines (update-pack --delta's) go between the release and the keep
+// lines.
 std::string ComposeVersionRecord(const std::vector<PackedVersion>& versions,
                                  const std::vector<RecordedFile>& release,
-                                 const std::vector<std::string>& keep);
+                                 const std::vector<std::string>& keep,
+                                 const std::string& payload_lines = "");
 
 // Reports what keeps report->record off the medium: more bytes than the
 // updater reads, or no line of update.sha256 left for it beside the files.

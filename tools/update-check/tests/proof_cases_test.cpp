@@ -220,7 +220,7 @@ namespace {
 // longer than that is refused whatever its size. Lines past the first name
 // game.exe again, so nothing but the count and the repeats is reported.
 TEST(ProofCase, ListLongerThanAFullFileListIsRefused) {
-  for (size_t lines : {kMaxHashLines, kMaxHashLines + 1}) {
+  for (size_t lines : {kMaxListLines, kMaxListLines + 1}) {
     Medium medium;
     medium.Write("update.ini", kIni);
     medium.Write("GAME/game.exe", "exe");
@@ -237,7 +237,7 @@ TEST(ProofCase, ListLongerThanAFullFileListIsRefused) {
       if (code == "list-unreadable") ++too_long;
       if (code == "list-duplicate") ++repeats;
     }
-    EXPECT_EQ(too_long, lines > kMaxHashLines ? 1u : 0u) << lines;
+    EXPECT_EQ(too_long, lines > kMaxListLines ? 1u : 0u) << lines;
     EXPECT_EQ(repeats, lines - 3) << lines;
     EXPECT_EQ(report["problems"].size(), too_long + repeats) << lines;
   }

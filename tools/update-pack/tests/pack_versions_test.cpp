@@ -327,7 +327,11 @@ TEST(PackVersionRecord, NeedsALineOfTheListBesideTheFiles) {
   for (size_t files : {kMaxHashLines - 2, kMaxHashLines - 1}) {
     PackReport report;
     report.record = "version 1.00\n";
-    report.files.resize(files, {"f", "f", FileStatus::kNew, 0, {}, {}, false});
+    PackedFile file;
+    file.path = file.entry = "f";
+    file.status = FileStatus::kNew;
+    file.size = 0;
+    report.files.resize(files, file);
     CheckRecordFits(&report);
     std::vector<std::string> codes;
     for (const PackProblem& problem : report.problems) codes.push_back(problem.code);

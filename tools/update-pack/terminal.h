@@ -1,0 +1,5 @@
+// Whether update-pack's standard error is a terminal, where a progress line
+// can be written over.
+#pragma once
+
+bool StderrIsTerminal();
