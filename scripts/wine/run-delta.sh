@@ -1,11 +1,13 @@
 #!/bin/bash
 # update.exe builds its staged files from payloads, end to end: media that
-# carry changed files as zstd payloads (whole files and patches against two
-# released versions), run under Wine against each released version and
+# update-pack --delta packs from two released versions (patches against
+# each, compressed whole files, stored ones), run under Wine against each released version and
 # against games and media that must be refused. Each run is driven to the
 # box that ends it, and the game folder is compared byte for byte with what
 # the update promises: the new release, or the old one untouched, and no
-# staging left.
+# staging left. A wrong payload, and a large patch made quickly, come from
+# tests/e2e/delta_medium.py, which writes payloads with the zstd command
+# line and binds the medium as update-pack does.
 #   bash scripts/wine/run-delta.sh WINDOWS_BUILD_DIR
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -62,10 +64,10 @@ put() {
   printf '%s' "$2" >"$1"
 }
 
-# Three releases. game.exe changes in each; data/a.dat too, and the medium
-# also holds it as it is; data/only.dat changes in each and is carried only
-# as patches; data/b.dat came with 1.01; data/c.dat is new in 1.02;
-# old.txt was dropped by 1.01.
+# Three releases. game.exe, data/a.dat and data/only.dat change in each
+# (incompressible, so update-pack carries them only as patches); data/b.dat
+# came with 1.01 (a patch for 1.01, stored for 1.00); data/c.dat is new in
+# 1.02 and compresses (a whole payload); old.txt was dropped by 1.01.
 R100=$WORK/1.00
 R101=$WORK/1.01
 R102=$WORK/1.02
@@ -80,26 +82,17 @@ bytes "$R101/data/only.dat" only 50000 only-1.01
 bytes "$R102/data/only.dat" only 50000 only-1.02
 bytes "$R101/data/b.dat" b 30000
 bytes "$R102/data/b.dat" b 30000 b-1.02
-bytes "$R102/data/c.dat" c 20000
+python3 -c 'import sys; open(sys.argv[1], "wb").write(b"".join(b"line %d of c\n" % i for i in range(3000)))' \
+  "$R102/data/c.dat"
 put "$R100/old.txt" "dropped by 1.01"
 for r in "$R100" "$R101" "$R102"; do put "$r/readme.txt" "read me"; done
 
 TITLE=デルタ
 REG_T=DELTA
-FORMS=(--form game.exe=whole,patch --form data/a.dat=stored,patch --form data/only.dat=patch
-  --form data/b.dat=whole,patch --form data/c.dat=whole)
-
-# A medium packed from both versions, its changed files then carried as
-# payloads. Extra arguments go to the payload maker.
-make_medium() {
-  local medium=$1 code=0
-  shift
-  rm -rf "$medium"
-  "$PACK" --old "$R100" --old "$R101" "$R102" "$medium" --title "$TITLE" --reg-t "$REG_T" \
-    >"$WORK/pack.out" 2>&1 || code=$?
+pack() {
+  local code=0
+  "$PACK" "$@" --title "$TITLE" --reg-t "$REG_T" >"$WORK/pack.out" 2>&1 || code=$?
   [ "$code" = 0 ] || fail "update-pack: exit code $code: $(cat "$WORK/pack.out")"
-  python3 "$DELTA" "$medium" "$UPDATE" --old "$R100" --old "$R101" --new "$R102" "$@" \
-    >"$medium.payloads.json"
 }
 
 GAME=$WINEPREFIX/drive_c/game
@@ -142,15 +135,31 @@ expect_game() {
   }
 }
 
+# The payload that the record's line for PATH names, for the old file OLD
+# (a patch) or for none (the whole line).
 payload_of() {
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]][sys.argv[3]])' "$@"
+  python3 - "$@" <<'PY'
+import hashlib, sys
+medium, path = sys.argv[1], sys.argv[2]
+old = hashlib.sha256(open(sys.argv[3], "rb").read()).hexdigest() if len(sys.argv) > 3 else None
+for line in open(medium + "/update.versions", encoding="utf-8"):
+    f = line.rstrip("\n").split(" ")
+    if f[0] == "patch" and old and f[2] == old and f[-1] == path:
+        print(f[1])
+    if f[0] == "whole" and not old and f[-1] == path:
+        print(f[1])
+PY
 }
 medium_name() { printf '%s' "${1//\//\\}"; }
 
 MEDIUM=$WORK/medium
-make_medium "$MEDIUM" "${FORMS[@]}"
+pack --delta --old "$R100" --old "$R101" "$R102" "$MEDIUM" --exe "$UPDATE"
+# The forms the cases rely on: patches only, a patch beside the stored
+# file, a whole payload.
 [ ! -e "$MEDIUM/GAME/data/only.dat" ] && [ ! -e "$MEDIUM/GAME/game.exe" ] &&
-  [ -e "$MEDIUM/GAME/data/a.dat" ] || fail "the medium does not carry the forms asked for"
+  [ -e "$MEDIUM/GAME/data/b.dat" ] && [ -n "$(payload_of "$MEDIUM" data/b.dat "$R101/data/b.dat")" ] &&
+  [ -n "$(payload_of "$MEDIUM" data/c.dat)" ] ||
+  fail "update-pack --delta did not carry the forms the cases need: $(cat "$MEDIUM/update.versions")"
 
 # Each released version becomes 1.02 exactly: patches applied to its own
 # files, whole payloads decoded, a stored file copied, the dropped file gone.
@@ -175,7 +184,7 @@ expect_game "the game that lacks a file" "$WORK/lacking"
 # anything is written, the payload named.
 ALTERED=$WORK/altered
 cp -r "$MEDIUM" "$ALTERED"
-payload=$(payload_of "$MEDIUM.payloads.json" game.exe 1.00)
+payload=$(payload_of "$MEDIUM" game.exe "$R100/game.exe")
 python3 - "$ALTERED/$payload" <<'PY'
 import sys
 data = bytearray(open(sys.argv[1], "rb").read())
@@ -189,10 +198,13 @@ run "an altered payload" "$ALTERED" "$COPY_FAILED" \
 expect_game "the game after an altered payload" "$R100"
 
 # A payload that builds other bytes than the record says, listed and bound
-# as any other: the staging fails, the game stays 1.00, the payload named.
+# as any other (a packer's fault): the staging fails, the game stays 1.00,
+# the payload named.
 WRONG=$WORK/wrong
-make_medium "$WRONG" "${FORMS[@]}" --wrong game.exe
-payload=$(payload_of "$WRONG.payloads.json" game.exe 1.00)
+pack --old "$R100" --old "$R101" "$R102" "$WRONG"
+python3 "$DELTA" "$WRONG" "$UPDATE" --old "$R100" --old "$R101" --new "$R102" \
+  --form game.exe=whole,patch --form data/only.dat=patch --wrong game.exe >/dev/null
+payload=$(payload_of "$WRONG" game.exe "$R100/game.exe")
 rm -rf "$GAME"
 cp -r "$R100" "$GAME"
 run "a payload that builds other bytes" "$WRONG" "$COPY_FAILED" \
@@ -204,10 +216,8 @@ BIG_OLD=$WORK/big-1.00
 BIG_NEW=$WORK/big-1.01
 bytes "$BIG_OLD/data/big.dat" big $((128 << 20))
 bytes "$BIG_NEW/data/big.dat" big $((128 << 20)) big-1.01
-code=0
-"$PACK" --old "$BIG_OLD" "$BIG_NEW" "$WORK/big" --title "$TITLE" --reg-t "$REG_T" \
-  >"$WORK/pack.out" 2>&1 || code=$?
-[ "$code" = 0 ] || fail "update-pack: exit code $code: $(cat "$WORK/pack.out")"
+# Made at a low level: update-pack's level 19 takes a minute for it.
+pack --old "$BIG_OLD" "$BIG_NEW" "$WORK/big"
 python3 "$DELTA" "$WORK/big" "$UPDATE" --old "$BIG_OLD" --new "$BIG_NEW" \
   --form data/big.dat=patch --level 3 >/dev/null
 rm -rf "$GAME"
