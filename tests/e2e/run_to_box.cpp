@@ -2,6 +2,7 @@
 // and requires that box:
 //   run_to_box.exe [--at-start | --pick FOLDER] [--owned] [--answers-while FILE]
 //                  UPDATE_EXE MEDIUM_DIR CAPTION TEXT
+//   run_to_box.exe --close-while FILE UPDATE_EXE MEDIUM_DIR
 // Starts UPDATE_EXE in MEDIUM_DIR, presses 開始 in the UPDATE dialog with the
 // recorded game folder, and expects the first message box to say TEXT (in
 // which "\n" stands for a line break) under CAPTION, then exit code 1.
@@ -11,6 +12,9 @@
 // the staging). With --answers-while the copy dialog is sent WM_NULL over
 // and over while FILE exists (a file being built in the staging), and must
 // answer each within a loose bound.
+// With --close-while the close box of the copy dialog is pressed while FILE
+// exists and the bar is short of its end, and the run must end without a
+// box, exit code 1.
 // Any other box fails the run, and is pressed so that the program ends.
 #include <cstdio>
 #include <string>
@@ -98,6 +102,54 @@ void TimeAnswersWhile(const std::wstring& file, e2e::Program* program) {
   }
 }
 
+// The close box, pressed while file is on its way: the program is frozen
+// once the file is seen and the bar is short of its end, the file checked
+// again, and the close posted before it goes on.
+void CloseWhile(const std::wstring& file, e2e::Program* program) {
+  HWND copy = nullptr;
+  int position = 0;
+  int end = 0;
+  bool amid = e2e::WaitUntil(
+      [&] {
+        if (e2e::FindWindowOf(program->pid, e2e::Kind::kMessage)) return true;
+        copy = e2e::FindWindowOf(program->pid, e2e::Kind::kCopy);
+        return copy != nullptr && Exists(file) && e2e::ReadProgress(copy, &position, &end) &&
+               position < end && e2e::Freeze(*program);
+      },
+      kRunWaitMs, 1);
+  if (!amid || e2e::FindWindowOf(program->pid, e2e::Kind::kMessage)) {
+    Fail("the file was never under way", program);
+  }
+  if (!Exists(file)) {
+    e2e::Thaw(*program);
+    Fail("the file was done before the close", program);
+  }
+  std::printf("run_to_box: closed at %d of %d while the file was built\n", position, end);
+  if (!e2e::PressCloseBox(copy) || !e2e::Thaw(*program))
+    Fail("cannot press the close box", program);
+  DWORD code = 0;
+  bool ended = e2e::WaitUntil(
+      [&] {
+        return e2e::FindWindowOf(program->pid, e2e::Kind::kMessage) ||
+               e2e::WaitExit(*program, 0, &code);
+      },
+      kWaitMs);
+  if (!ended) Fail("update.exe did not end after the close", program);
+  e2e::MessageBoxView box;
+  if (e2e::WaitMessageBox(program->pid, 0, &box)) {
+    std::printf("run_to_box: %s: %s\n", e2e::Utf8(box.caption).c_str(),
+                e2e::Utf8(box.text).c_str());
+    e2e::PressOk(box.window);
+    Fail("a box after the close", program);
+  }
+  e2e::Stop(program);
+  if (code != 1) {
+    std::printf("run_to_box: FAILED: exit code %lu after the close, not 1\n", code);
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -114,6 +166,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   bool owned = false;
   std::wstring answers_while;
+  std::wstring close_while;
   for (;;) {
     if (argc > 1 && std::wstring(argv[1]) == L"--owned") {
       owned = true;
@@ -123,18 +176,23 @@ int wmain(int argc, wchar_t** argv) {
       answers_while = argv[2];
       argc -= 2;
       argv += 2;
+    } else if (argc > 2 && std::wstring(argv[1]) == L"--close-while") {
+      close_while = argv[2];
+      argc -= 2;
+      argv += 2;
     } else {
       break;
     }
   }
-  if (argc != 5) {
+  if (argc != (close_while.empty() ? 5 : 3)) {
     std::printf(
         "usage: run_to_box [--at-start | --pick FOLDER] [--owned] [--answers-while FILE] "
-        "UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n");
+        "UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n"
+        "       run_to_box --close-while FILE UPDATE_EXE MEDIUM_DIR\n");
     return 2;
   }
-  const std::wstring caption = argv[3];
-  const std::wstring text = Unescape(argv[4]);
+  const std::wstring caption = close_while.empty() ? argv[3] : L"";
+  const std::wstring text = close_while.empty() ? Unescape(argv[4]) : L"";
   e2e::Program program;
   if (!e2e::Start(argv[1], argv[2], &program)) Fail("update.exe did not start", &program);
   if (!at_start) {
@@ -143,6 +201,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!pick.empty()) PickFolder(dialog, pick, &program);
     e2e::PostCommand(dialog, IDOK);
   }
+  if (!close_while.empty()) CloseWhile(close_while, &program);
   if (!answers_while.empty()) TimeAnswersWhile(answers_while, &program);
 
   e2e::MessageBoxView box;
