@@ -43,12 +43,14 @@ fail() {
 
 # Deterministic bytes: SIZE bytes of a stream named SEED, with EDIT
 # replacing some of them (a changed asset) and INSERT bytes put in at a
-# third (an inserted one), so that patches have old bytes to refer to.
+# third (an inserted one), so that patches have old bytes to refer to; and
+# the last FRESH bytes from EDIT's stream (new content a patch must carry).
 bytes() {
   python3 - "$@" <<'PY'
 import random, sys
 path, seed, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
 edit = sys.argv[4] if len(sys.argv) > 4 else ""
+fresh = int(sys.argv[5]) if len(sys.argv) > 5 else 0
 data = bytearray(random.Random(seed).randbytes(size))
 if edit:
     e = random.Random(edit)
@@ -57,6 +59,8 @@ if edit:
         data[at:at + 4096] = e.randbytes(4096)
     third = len(data) // 3
     data[third:third] = e.randbytes(20000)
+    if fresh:
+        data[len(data) - fresh:] = e.randbytes(fresh)
 import os
 os.makedirs(os.path.dirname(path), exist_ok=True)
 open(path, "wb").write(data)
@@ -257,11 +261,14 @@ run "a payload that builds other bytes" "$WRONG" "$COPY_FAILED" \
   "$(medium_name "$payload")は壊れているか、書き換えられています。" --owned
 expect_game "the game after a wrong payload" "$R100"
 
-# A large patch: the copy dialog answers while it is applied.
+# A large patch: the copy dialog answers while it is applied. Most of the
+# new file is new bytes, so the patch is large too and takes a while to
+# prove: the bar moves meanwhile, before the staging, and spans the
+# payload's bytes and then the file's.
 BIG_OLD=$WORK/big-1.00
 BIG_NEW=$WORK/big-1.01
 bytes "$BIG_OLD/data/big.dat" big $((128 << 20))
-bytes "$BIG_NEW/data/big.dat" big $((128 << 20)) big-1.01
+bytes "$BIG_NEW/data/big.dat" big $((128 << 20)) big-1.01 $((96 << 20))
 # Made at a low level: update-pack's level 19 takes a minute for it.
 pack --old "$BIG_OLD" "$BIG_NEW" "$WORK/big"
 python3 "$DELTA" "$WORK/big" "$UPDATE" --old "$BIG_OLD" --new "$BIG_NEW" \
@@ -270,8 +277,14 @@ BIG_STAGED='C:\game\~update-stage\new\data\big.dat'
 rm -rf "$GAME"
 cp -r "$BIG_OLD" "$GAME"
 expect_verdict "a large patch" "$WORK/big" "$UPDATES"
-run "a large patch" "$WORK/big" "$COMPLETE_CAPTION" "$COMPLETE" --answers-while "$BIG_STAGED"
+run "a large patch" "$WORK/big" "$COMPLETE_CAPTION" "$COMPLETE" --answers-while "$BIG_STAGED" \
+  --moves-while-proving 'C:\game\~update-stage'
 expect_game "the game after a large patch" "$BIG_NEW"
+bar_end=$(sed -n 's/.*the bar at [0-9]* of \([0-9]*\) while the payloads were proven.*/\1/p' \
+  "$WORK/run.out")
+planned=$(($(find "$WORK/big/update.payloads" "$BIG_NEW" -type f -printf '%s+') 0))
+[ "$bar_end" = "$planned" ] ||
+  fail "a large patch: the bar spans ${bar_end:-nothing}, not the payloads and the files, $planned bytes"
 
 # The close box pressed while the large patch is applied: the run ends
 # without a box, the game is 1.00 exactly, without the staging, and the

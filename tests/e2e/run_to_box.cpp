@@ -1,7 +1,7 @@
 // Runs one update on a medium as a user would, up to the box that ends it,
 // and requires that box:
 //   run_to_box.exe [--at-start | --pick FOLDER] [--owned] [--answers-while FILE]
-//                  UPDATE_EXE MEDIUM_DIR CAPTION TEXT
+//                  [--moves-while-proving STAGE] UPDATE_EXE MEDIUM_DIR CAPTION TEXT
 //   run_to_box.exe --close-while FILE UPDATE_EXE MEDIUM_DIR
 // Starts UPDATE_EXE in MEDIUM_DIR, presses 開始 in the UPDATE dialog with the
 // recorded game folder, and expects the first message box to say TEXT (in
@@ -11,7 +11,9 @@
 // With --owned the box is one of the copy dialog's own (a failure during
 // the staging). With --answers-while the copy dialog is sent WM_NULL over
 // and over while FILE exists (a file being built in the staging), and must
-// answer each within a loose bound.
+// answer each within a loose bound. With --moves-while-proving the copy
+// dialog's bar must move before the staging folder STAGE is made, while the
+// payloads are proven; the bar's range is printed.
 // With --close-while the close box of the copy dialog is pressed while FILE
 // exists and the bar is short of its end, and the run must end without a
 // box, exit code 1.
@@ -102,6 +104,26 @@ void TimeAnswersWhile(const std::wstring& file, e2e::Program* program) {
   }
 }
 
+// The bar moves while the payloads are proven: seen at a position above 0
+// before the staging folder was made. The bar is read first, so a staging
+// that came in between fails the check rather than passing it.
+void MovesWhileProving(const std::wstring& stage, e2e::Program* program) {
+  int position = 0;
+  int end = 0;
+  bool moved = false;
+  e2e::WaitUntil(
+      [&] {
+        if (e2e::FindWindowOf(program->pid, e2e::Kind::kMessage)) return true;
+        HWND copy = e2e::FindWindowOf(program->pid, e2e::Kind::kCopy);
+        if (copy == nullptr || !e2e::ReadProgress(copy, &position, &end)) return Exists(stage);
+        moved = position > 0 && !Exists(stage);
+        return moved || Exists(stage);
+      },
+      kRunWaitMs, 1);
+  if (!moved) Fail("the bar did not move while the payloads were proven", program);
+  std::printf("run_to_box: the bar at %d of %d while the payloads were proven\n", position, end);
+}
+
 // The close box, pressed while file is on its way: the program is frozen
 // once the file is seen and the bar is short of its end, the file checked
 // again, and the close posted before it goes on.
@@ -166,6 +188,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   bool owned = false;
   std::wstring answers_while;
+  std::wstring moves_while_proving;
   std::wstring close_while;
   for (;;) {
     if (argc > 1 && std::wstring(argv[1]) == L"--owned") {
@@ -174,6 +197,10 @@ int wmain(int argc, wchar_t** argv) {
       ++argv;
     } else if (argc > 2 && std::wstring(argv[1]) == L"--answers-while") {
       answers_while = argv[2];
+      argc -= 2;
+      argv += 2;
+    } else if (argc > 2 && std::wstring(argv[1]) == L"--moves-while-proving") {
+      moves_while_proving = argv[2];
       argc -= 2;
       argv += 2;
     } else if (argc > 2 && std::wstring(argv[1]) == L"--close-while") {
@@ -187,7 +214,7 @@ int wmain(int argc, wchar_t** argv) {
   if (argc != (close_while.empty() ? 5 : 3)) {
     std::printf(
         "usage: run_to_box [--at-start | --pick FOLDER] [--owned] [--answers-while FILE] "
-        "UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n"
+        "[--moves-while-proving STAGE] UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n"
         "       run_to_box --close-while FILE UPDATE_EXE MEDIUM_DIR\n");
     return 2;
   }
@@ -202,6 +229,7 @@ int wmain(int argc, wchar_t** argv) {
     e2e::PostCommand(dialog, IDOK);
   }
   if (!close_while.empty()) CloseWhile(close_while, &program);
+  if (!moves_while_proving.empty()) MovesWhileProving(moves_while_proving, &program);
   if (!answers_while.empty()) TimeAnswersWhile(answers_while, &program);
 
   e2e::MessageBoxView box;
