@@ -5,7 +5,9 @@
 # against games and media that must be refused. Each run is driven to the
 # box that ends it, and the game folder is compared byte for byte with what
 # the update promises: the new release, or the old one untouched, and no
-# staging left. A wrong payload, and a large patch made quickly, come from
+# staging left. Before each run update-check.exe --game judges the same
+# game folder, and its verdict must foretell the run's end. A wrong payload,
+# and a large patch made quickly, come from
 # tests/e2e/delta_medium.py, which writes payloads with the zstd command
 # line and binds the medium as update-pack does.
 #   bash scripts/wine/run-delta.sh WINDOWS_BUILD_DIR
@@ -16,8 +18,9 @@ export LANG=C.UTF-8 LC_ALL=C.UTF-8
 
 DRIVER=$BUILD/tests/e2e/run_to_box.exe
 UPDATE=${UPDATE_EXE:-$BUILD/update.exe}
-if [ ! -f "$DRIVER" ] || [ ! -f "$UPDATE" ]; then
-  cmake --build "$BUILD" --target run_to_box update -j2
+CHECK=$BUILD/tools/update-check/update-check.exe
+if [ ! -f "$DRIVER" ] || [ ! -f "$UPDATE" ] || [ ! -f "$CHECK" ]; then
+  cmake --build "$BUILD" --target run_to_box update update-check -j2
 fi
 
 # shellcheck source=native-tools.sh
@@ -40,12 +43,14 @@ fail() {
 
 # Deterministic bytes: SIZE bytes of a stream named SEED, with EDIT
 # replacing some of them (a changed asset) and INSERT bytes put in at a
-# third (an inserted one), so that patches have old bytes to refer to.
+# third (an inserted one), so that patches have old bytes to refer to; and
+# the last FRESH bytes from EDIT's stream (new content a patch must carry).
 bytes() {
   python3 - "$@" <<'PY'
 import random, sys
 path, seed, size = sys.argv[1], sys.argv[2], int(sys.argv[3])
 edit = sys.argv[4] if len(sys.argv) > 4 else ""
+fresh = int(sys.argv[5]) if len(sys.argv) > 5 else 0
 data = bytearray(random.Random(seed).randbytes(size))
 if edit:
     e = random.Random(edit)
@@ -54,6 +59,8 @@ if edit:
         data[at:at + 4096] = e.randbytes(4096)
     third = len(data) // 3
     data[third:third] = e.randbytes(20000)
+    if fresh:
+        data[len(data) - fresh:] = e.randbytes(fresh)
 import os
 os.makedirs(os.path.dirname(path), exist_ok=True)
 open(path, "wb").write(data)
@@ -135,6 +142,40 @@ expect_game() {
   }
 }
 
+# What update-check.exe --game says of the game folder with MEDIUM, in one
+# line: its exit code, its verdict, the files it lacks, the files it built
+# to other bytes than the record's (with their payloads) and the medium's
+# errors (with the files they name).
+verdict() {
+  local code=0
+  "$WINE" "$CHECK" --json --game 'C:\game' "$(windows_path "$1")" >"$WORK/check.json" \
+    2>"$WORK/check.err" || code=$?
+  python3 - "$WORK/check.json" "$code" <<'PY'
+import json, re, sys
+try:
+    report = json.load(open(sys.argv[1], encoding="utf-8"))
+except ValueError:
+    sys.exit(print("exit %s, no report" % sys.argv[2]))
+game = report.get("game") or {}
+wrong = ["%s:%s" % (b["path"], b["payload"]) for b in game.get("built", []) if b["problem"]]
+# An error is named by its code and the file it quotes, else the file it is in.
+def named(problem):
+    quoted = re.search(r"'([^']*)'", problem["message"])
+    return "%s:%s" % (problem["code"], quoted.group(1) if quoted else problem.get("file", ""))
+errors = sorted(named(p) for p in report["problems"] if p["severity"] == "error")
+print("exit %s, %s, lacking [%s], wrong [%s], errors [%s]" % (
+    sys.argv[2], game.get("verdict"), " ".join(game.get("lacking", [])), " ".join(wrong),
+    " ".join(errors)))
+PY
+}
+expect_verdict() {
+  local name=$1 medium=$2 expected=$3 got
+  got=$(verdict "$medium")
+  echo "  update-check --game: $got"
+  [ "$got" = "$expected" ] || fail "$name: update-check --game said: $got; expected: $expected"
+}
+UPDATES="exit 0, update, lacking [], wrong [], errors []"
+
 # The payload that the record's line for PATH names, for the old file OLD
 # (a patch) or for none (the whole line).
 payload_of() {
@@ -166,6 +207,7 @@ pack --delta --old "$R100" --old "$R101" "$R102" "$MEDIUM" --exe "$UPDATE"
 for version in "$R100" "$R101"; do
   rm -rf "$GAME"
   cp -r "$version" "$GAME"
+  expect_verdict "$(basename "$version")" "$MEDIUM" "$UPDATES"
   run "$(basename "$version") becomes 1.02" "$MEDIUM" "$COMPLETE_CAPTION" "$COMPLETE"
   expect_game "$(basename "$version") updated" "$R102"
 done
@@ -176,6 +218,8 @@ rm -rf "$GAME"
 cp -r "$R100" "$GAME"
 rm "$GAME/data/only.dat"
 cp -r "$GAME" "$WORK/lacking"
+expect_verdict "the game that lacks a file" "$MEDIUM" \
+  "exit 1, refuse, lacking [data/only.dat], wrong [], errors []"
 run "a game that lacks a file carried only as patches" "$MEDIUM" "$FAILED" \
   '次のファイルがないため更新できません。\ndata\only.dat'
 expect_game "the game that lacks a file" "$WORK/lacking"
@@ -193,6 +237,8 @@ open(sys.argv[1], "wb").write(data)
 PY
 rm -rf "$GAME"
 cp -r "$R100" "$GAME"
+expect_verdict "an altered payload" "$ALTERED" \
+  "exit 1, update, lacking [], wrong [game.exe:$payload], errors [file-differs:$payload]"
 run "an altered payload" "$ALTERED" "$COPY_FAILED" \
   "$(medium_name "$payload")は壊れているか、書き換えられています。" --owned
 expect_game "the game after an altered payload" "$R100"
@@ -205,26 +251,55 @@ pack --old "$R100" --old "$R101" "$R102" "$WRONG"
 python3 "$DELTA" "$WRONG" "$UPDATE" --old "$R100" --old "$R101" --new "$R102" \
   --form game.exe=whole,patch --form data/only.dat=patch --wrong game.exe >/dev/null
 payload=$(payload_of "$WRONG" game.exe "$R100/game.exe")
+whole=$(payload_of "$WRONG" game.exe)
 rm -rf "$GAME"
 cp -r "$R100" "$GAME"
+# update-check decodes every whole payload anyway; --game builds the patch.
+expect_verdict "a payload that builds other bytes" "$WRONG" \
+  "exit 1, update, lacking [], wrong [game.exe:$payload], errors [payload-builds-other-bytes:$whole]"
 run "a payload that builds other bytes" "$WRONG" "$COPY_FAILED" \
   "$(medium_name "$payload")は壊れているか、書き換えられています。" --owned
 expect_game "the game after a wrong payload" "$R100"
 
-# A large patch: the copy dialog answers while it is applied.
+# A large patch: the copy dialog answers while it is applied. Most of the
+# new file is new bytes, so the patch is large too and takes a while to
+# prove: the bar moves meanwhile, before the staging, and spans the
+# payload's bytes and then the file's.
 BIG_OLD=$WORK/big-1.00
 BIG_NEW=$WORK/big-1.01
 bytes "$BIG_OLD/data/big.dat" big $((128 << 20))
-bytes "$BIG_NEW/data/big.dat" big $((128 << 20)) big-1.01
+bytes "$BIG_NEW/data/big.dat" big $((128 << 20)) big-1.01 $((96 << 20))
 # Made at a low level: update-pack's level 19 takes a minute for it.
 pack --old "$BIG_OLD" "$BIG_NEW" "$WORK/big"
 python3 "$DELTA" "$WORK/big" "$UPDATE" --old "$BIG_OLD" --new "$BIG_NEW" \
   --form data/big.dat=patch --level 3 >/dev/null
+BIG_STAGED='C:\game\~update-stage\new\data\big.dat'
 rm -rf "$GAME"
 cp -r "$BIG_OLD" "$GAME"
-run "a large patch" "$WORK/big" "$COMPLETE_CAPTION" "$COMPLETE" \
-  --answers-while 'C:\game\~update-stage\new\data\big.dat'
+expect_verdict "a large patch" "$WORK/big" "$UPDATES"
+run "a large patch" "$WORK/big" "$COMPLETE_CAPTION" "$COMPLETE" --answers-while "$BIG_STAGED" \
+  --moves-while-proving 'C:\game\~update-stage'
 expect_game "the game after a large patch" "$BIG_NEW"
+bar_end=$(sed -n 's/.*the bar at [0-9]* of \([0-9]*\) while the payloads were proven.*/\1/p' \
+  "$WORK/run.out")
+planned=$(($(find "$WORK/big/update.payloads" "$BIG_NEW" -type f -printf '%s+') 0))
+[ "$bar_end" = "$planned" ] ||
+  fail "a large patch: the bar spans ${bar_end:-nothing}, not the payloads and the files, $planned bytes"
+
+# The close box pressed while the large patch is applied: the run ends
+# without a box, the game is 1.00 exactly, without the staging, and the
+# medium is as it was packed.
+rm -rf "$GAME"
+cp -r "$BIG_OLD" "$GAME"
+medium_before=$(listing "$WORK/big")
+echo "=== closed while a large patch is applied"
+code=0
+"$WINE" "$DRIVER" --close-while "$BIG_STAGED" "$(windows_path "$WORK/big/update.exe")" \
+  "$(windows_path "$WORK/big")" >"$WORK/run.out" 2>&1 || code=$?
+sed 's/^/  /' "$WORK/run.out"
+[ "$code" = 0 ] || fail "closed amid a patch: the run did not end as a close ends it"
+expect_game "the game closed amid a patch" "$BIG_OLD"
+[ "$(listing "$WORK/big")" = "$medium_before" ] || fail "closed amid a patch: the medium changed"
 
 if [ "$failures" -ne 0 ]; then
   echo "run-delta: $failures failure(s)"

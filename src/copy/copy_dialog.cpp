@@ -107,20 +107,41 @@ static void SweepLeftoverTemps() {
   }
 }
 
-// The bar spans the bytes of every selected entry, a built one at the
-// size it is built to; one that cannot be read has none.
+// The entry's paths, with its payload's path on the medium as its source
+// when a payload builds it. False when they do not fit.
+static bool BuildEntryPaths() {
+  current_built = EntryPayload(LastSelectedIndex(), &current_payload);
+  if (BuildCopyPaths(kMediumRoot, settings.path, install_dir, current_file, &copy_paths) !=
+      kCopyPathsReady) {
+    return false;
+  }
+  if (!current_built) return true;
+  return PayloadPathOf(current_payload, payload_path, sizeof payload_path) &&
+         FormatText(copy_paths.source_path, sizeof copy_paths.source_path, "%s\\%s", kMediumRoot,
+                    payload_path);
+}
+
+// The bytes the staging of the entry makes: a built file's size, a copied
+// one's source's, none when its paths do not fit.
+static unsigned long long StagedBytes() {
+  bool ready = BuildEntryPaths();
+  if (current_built) return current_payload.size;
+  return ready ? SourceSize(copy_paths.source_path) : 0;
+}
+
+// The bar spans the payloads to prove, at their sizes on the medium, then
+// the bytes of every selected entry, a built one at the size it is built
+// to: proving a large payload takes a while of its own. The proving passes
+// over an entry whose paths do not fit, and so does its plan.
 static void PlanProgress(HWND dialog) {
   ClearProgressPlan();
   SelectFiles(kCopyMask);
   while (NextSelectedFile(current_file, sizeof current_file) == 0) {
-    bool ready = BuildCopyPaths(kMediumRoot, settings.path, install_dir, current_file,
-                                &copy_paths) == kCopyPathsReady;
-    PayloadLine line;
-    if (EntryPayload(LastSelectedIndex(), &line)) {
-      PlanEntry(line.size);
-    } else {
-      PlanEntry(ready ? SourceSize(copy_paths.source_path) : 0);
-    }
+    if (BuildEntryPaths() && current_built) PlanEntry(SourceSize(copy_paths.source_path));
+  }
+  SelectFiles(kCopyMask);
+  while (NextSelectedFile(current_file, sizeof current_file) == 0) {
+    PlanEntry(StagedBytes());
   }
   SweepLeftoverTemps();
   StartProgress(dialog);
@@ -173,12 +194,6 @@ static void ShowStatusOfNewFile(HWND dialog) {
 // A box names the file, and the text above it must name the same one.
 static void ShowStatusBeforeBox(HWND dialog) {
   if (StatusBeforeBox(&status_pace, NowMs())) ShowCopyStatus(dialog);
-}
-
-// Proving a payload moves no bar: the bar is over the files staged.
-static bool PumpBetweenChunks(void* context, unsigned long long) {
-  PumpMessages(static_cast<HWND>(context));
-  return !copy_ended;
 }
 
 static bool BetweenChunks(void* context, unsigned long long copied) {
@@ -243,20 +258,6 @@ static void FailForDamagedFile(HWND dialog) {
   DropUpdate(dialog);
 }
 
-// The entry's paths, with its payload's path on the medium as its source
-// when a payload builds it. False when they do not fit.
-static bool BuildEntryPaths() {
-  current_built = EntryPayload(LastSelectedIndex(), &current_payload);
-  if (BuildCopyPaths(kMediumRoot, settings.path, install_dir, current_file, &copy_paths) !=
-      kCopyPathsReady) {
-    return false;
-  }
-  if (!current_built) return true;
-  return PayloadPathOf(current_payload, payload_path, sizeof payload_path) &&
-         FormatText(copy_paths.source_path, sizeof copy_paths.source_path, "%s\\%s", kMediumRoot,
-                    payload_path);
-}
-
 // The entry's new file, whole and checked, in the staging folder: copied,
 // or built from its payload (a patch from the game's own file).
 static CopyOutcome StageEntry(HWND dialog) {
@@ -310,13 +311,14 @@ static bool ProveNextPayload(HWND dialog) {
     wchar_t payload[1024];
     CopyOutcome outcome = kCopyFailed;
     if (ToWidePath(copy_paths.source_path, payload, 1024)) {
-      outcome = ProvePayload(payload, current_payload, PumpBetweenChunks, dialog);
+      outcome = ProvePayload(payload, current_payload, BetweenChunks, dialog);
     }
     if (outcome == kCopyStopped || copy_ended) return false;
     if (outcome != kCopyDone) {
       FailForSource(dialog, outcome, true);
       return false;
     }
+    FinishEntryProgress(dialog);
     return true;
   }
   SelectFiles(kCopyMask);

@@ -12,8 +12,9 @@ constexpr unsigned long long kLargestPosition = 0x7FFFFFFF;
 constexpr DWORD kRedrawPeriodMs = 100;
 
 // The sizes as they were at dialog start, so that a source that changes
-// afterwards cannot move the bar back or past its end.
-static unsigned long long entry_sizes[kMaxFiles];
+// afterwards cannot move the bar back or past its end. A payload proven
+// before the staging is a part of its own, beside the entry it builds.
+static unsigned long long entry_sizes[2 * kMaxFiles];
 static int planned_entries;
 static int current_entry;
 static unsigned long long planned_total;
@@ -56,7 +57,7 @@ void ClearProgressPlan() {
 }
 
 void PlanEntry(unsigned long long size) {
-  if (planned_entries >= kMaxFiles) return;
+  if (planned_entries >= 2 * kMaxFiles) return;
   entry_sizes[planned_entries++] = size;
   planned_total += size;
 }

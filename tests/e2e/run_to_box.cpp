@@ -1,7 +1,8 @@
 // Runs one update on a medium as a user would, up to the box that ends it,
 // and requires that box:
 //   run_to_box.exe [--at-start | --pick FOLDER] [--owned] [--answers-while FILE]
-//                  UPDATE_EXE MEDIUM_DIR CAPTION TEXT
+//                  [--moves-while-proving STAGE] UPDATE_EXE MEDIUM_DIR CAPTION TEXT
+//   run_to_box.exe --close-while FILE UPDATE_EXE MEDIUM_DIR
 // Starts UPDATE_EXE in MEDIUM_DIR, presses 開始 in the UPDATE dialog with the
 // recorded game folder, and expects the first message box to say TEXT (in
 // which "\n" stands for a line break) under CAPTION, then exit code 1.
@@ -10,7 +11,12 @@
 // With --owned the box is one of the copy dialog's own (a failure during
 // the staging). With --answers-while the copy dialog is sent WM_NULL over
 // and over while FILE exists (a file being built in the staging), and must
-// answer each within a loose bound.
+// answer each within a loose bound. With --moves-while-proving the copy
+// dialog's bar must move before the staging folder STAGE is made, while the
+// payloads are proven; the bar's range is printed.
+// With --close-while the close box of the copy dialog is pressed while FILE
+// exists and the bar is short of its end, and the run must end without a
+// box, exit code 1.
 // Any other box fails the run, and is pressed so that the program ends.
 #include <cstdio>
 #include <string>
@@ -98,6 +104,74 @@ void TimeAnswersWhile(const std::wstring& file, e2e::Program* program) {
   }
 }
 
+// The bar moves while the payloads are proven: seen at a position above 0
+// before the staging folder was made. The bar is read first, so a staging
+// that came in between fails the check rather than passing it.
+void MovesWhileProving(const std::wstring& stage, e2e::Program* program) {
+  int position = 0;
+  int end = 0;
+  bool moved = false;
+  e2e::WaitUntil(
+      [&] {
+        if (e2e::FindWindowOf(program->pid, e2e::Kind::kMessage)) return true;
+        HWND copy = e2e::FindWindowOf(program->pid, e2e::Kind::kCopy);
+        if (copy == nullptr || !e2e::ReadProgress(copy, &position, &end)) return Exists(stage);
+        moved = position > 0 && !Exists(stage);
+        return moved || Exists(stage);
+      },
+      kRunWaitMs, 1);
+  if (!moved) Fail("the bar did not move while the payloads were proven", program);
+  std::printf("run_to_box: the bar at %d of %d while the payloads were proven\n", position, end);
+}
+
+// The close box, pressed while file is on its way: the program is frozen
+// once the file is seen and the bar is short of its end, the file checked
+// again, and the close posted before it goes on.
+void CloseWhile(const std::wstring& file, e2e::Program* program) {
+  HWND copy = nullptr;
+  int position = 0;
+  int end = 0;
+  bool amid = e2e::WaitUntil(
+      [&] {
+        if (e2e::FindWindowOf(program->pid, e2e::Kind::kMessage)) return true;
+        copy = e2e::FindWindowOf(program->pid, e2e::Kind::kCopy);
+        return copy != nullptr && Exists(file) && e2e::ReadProgress(copy, &position, &end) &&
+               position < end && e2e::Freeze(*program);
+      },
+      kRunWaitMs, 1);
+  if (!amid || e2e::FindWindowOf(program->pid, e2e::Kind::kMessage)) {
+    Fail("the file was never under way", program);
+  }
+  if (!Exists(file)) {
+    e2e::Thaw(*program);
+    Fail("the file was done before the close", program);
+  }
+  std::printf("run_to_box: closed at %d of %d while the file was built\n", position, end);
+  if (!e2e::PressCloseBox(copy) || !e2e::Thaw(*program))
+    Fail("cannot press the close box", program);
+  DWORD code = 0;
+  bool ended = e2e::WaitUntil(
+      [&] {
+        return e2e::FindWindowOf(program->pid, e2e::Kind::kMessage) ||
+               e2e::WaitExit(*program, 0, &code);
+      },
+      kWaitMs);
+  if (!ended) Fail("update.exe did not end after the close", program);
+  e2e::MessageBoxView box;
+  if (e2e::WaitMessageBox(program->pid, 0, &box)) {
+    std::printf("run_to_box: %s: %s\n", e2e::Utf8(box.caption).c_str(),
+                e2e::Utf8(box.text).c_str());
+    e2e::PressOk(box.window);
+    Fail("a box after the close", program);
+  }
+  e2e::Stop(program);
+  if (code != 1) {
+    std::printf("run_to_box: FAILED: exit code %lu after the close, not 1\n", code);
+    std::exit(1);
+  }
+  std::exit(0);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -114,6 +188,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   bool owned = false;
   std::wstring answers_while;
+  std::wstring moves_while_proving;
+  std::wstring close_while;
   for (;;) {
     if (argc > 1 && std::wstring(argv[1]) == L"--owned") {
       owned = true;
@@ -123,18 +199,27 @@ int wmain(int argc, wchar_t** argv) {
       answers_while = argv[2];
       argc -= 2;
       argv += 2;
+    } else if (argc > 2 && std::wstring(argv[1]) == L"--moves-while-proving") {
+      moves_while_proving = argv[2];
+      argc -= 2;
+      argv += 2;
+    } else if (argc > 2 && std::wstring(argv[1]) == L"--close-while") {
+      close_while = argv[2];
+      argc -= 2;
+      argv += 2;
     } else {
       break;
     }
   }
-  if (argc != 5) {
+  if (argc != (close_while.empty() ? 5 : 3)) {
     std::printf(
         "usage: run_to_box [--at-start | --pick FOLDER] [--owned] [--answers-while FILE] "
-        "UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n");
+        "[--moves-while-proving STAGE] UPDATE_EXE MEDIUM_DIR CAPTION TEXT\n"
+        "       run_to_box --close-while FILE UPDATE_EXE MEDIUM_DIR\n");
     return 2;
   }
-  const std::wstring caption = argv[3];
-  const std::wstring text = Unescape(argv[4]);
+  const std::wstring caption = close_while.empty() ? argv[3] : L"";
+  const std::wstring text = close_while.empty() ? Unescape(argv[4]) : L"";
   e2e::Program program;
   if (!e2e::Start(argv[1], argv[2], &program)) Fail("update.exe did not start", &program);
   if (!at_start) {
@@ -143,6 +228,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!pick.empty()) PickFolder(dialog, pick, &program);
     e2e::PostCommand(dialog, IDOK);
   }
+  if (!close_while.empty()) CloseWhile(close_while, &program);
+  if (!moves_while_proving.empty()) MovesWhileProving(moves_while_proving, &program);
   if (!answers_while.empty()) TimeAnswersWhile(answers_while, &program);
 
   e2e::MessageBoxView box;
