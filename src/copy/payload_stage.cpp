@@ -14,7 +14,8 @@
 constexpr double kPulseMs = 15.0;
 // A whole file's output goes to the disk in chunks of this size.
 constexpr size_t kWholeChunk = 1 << 20;
-// A patch's output is hashed every so many bytes, and at each pulse.
+// A patch's output is hashed and sent to the disk every so many bytes, and
+// at each pulse.
 constexpr size_t kHashRun = 1 << 20;
 
 // One payload is decoded at a time, on the one thread.
@@ -112,11 +113,18 @@ static CopyOutcome StageWhole(PayloadInput* in, const PayloadLine& line, const w
   return outcome;
 }
 
-// Hashes the new file's bytes made since the last call.
-static void HashMade(const FileView& made, size_t* hashed) {
+// Hashes the new file's bytes made since the last call and sends them on
+// to the disk, paced as a copy's writes are: left to one flush at the end,
+// a large file's bytes would hold the dialog for a second a gigabyte, and
+// the disk would idle while they are made.
+static bool TakeMade(const FileView& made, size_t* taken, FlushPace* pace) {
   size_t produced = static_cast<size_t>(decode.produced);
-  if (produced > *hashed) AddToSha256(&built_hash, made.bytes + *hashed, produced - *hashed);
-  *hashed = produced;
+  if (produced <= *taken) return true;
+  size_t count = produced - *taken;
+  AddToSha256(&built_hash, made.bytes + *taken, count);
+  bool sent = WriteBackView(made, *taken, count) && PaceFlush(made.file, count, pace);
+  *taken = produced;
+  return sent;
 }
 
 // Each step takes a few bytes of input; steps run until the pulse is due,
@@ -125,19 +133,21 @@ static CopyOutcome DecodePatch(PayloadInput* in, const FileView& old, const File
                                CopyPulse pulse, void* context) {
   PayloadStatus status =
       StartPatchPayload(&decode, in->size, old.bytes, old.size, made.bytes, made.size);
-  size_t hashed = 0;
+  FlushPace pace;
+  StartFlushPace(&pace);
+  size_t taken = 0;
   double pulsed = NowMs();
   while (Going(status)) {
     if (!Refill(in)) return kCopyFailed;
     status = Step(in);
-    if (decode.produced - hashed >= kHashRun) HashMade(made, &hashed);
+    if (decode.produced - taken >= kHashRun && !TakeMade(made, &taken, &pace)) return kCopyFailed;
     if (PulseDue(&pulsed)) {
-      HashMade(made, &hashed);
+      if (!TakeMade(made, &taken, &pace)) return kCopyFailed;
       if (!pulse(context, decode.produced)) return kCopyStopped;
     }
   }
   if (status != kPayloadDone) return kCopyDamaged;
-  HashMade(made, &hashed);
+  if (!TakeMade(made, &taken, &pace)) return kCopyFailed;
   return FlushWriteView(made) ? kCopyDone : kCopyFailed;
 }
 

@@ -58,6 +58,10 @@ bool FlushWriteView(const FileView& view) {
   return FlushFileBuffers(view.file) != 0;
 }
 
+bool WriteBackView(const FileView& view, size_t offset, size_t size) {
+  return size == 0 || FlushViewOfFile(view.bytes + offset, size) != 0;
+}
+
 bool CloseView(FileView* view) {
   if (view->bytes != nullptr) UnmapViewOfFile(view->bytes);
   if (view->mapping != nullptr) CloseHandle(view->mapping);

@@ -23,6 +23,11 @@ bool CreateWriteView(const wchar_t* path, unsigned long long size, FileView* vie
 // Writes a written view's bytes and the file's own out to the disk.
 bool FlushWriteView(const FileView& view);
 
+// Hands size bytes of a written view from offset to the file, so that a
+// flush of the file takes them along; a file view's pages otherwise reach
+// the file only when Windows writes them back.
+bool WriteBackView(const FileView& view, size_t offset, size_t size);
+
 // Unmaps and closes whatever of the view is open; false when the file
 // would not close.
 bool CloseView(FileView* view);
