@@ -168,7 +168,9 @@ def delta_rows(runs, assets, large_mb):
             rows.append(("  update-pack --delta (ms)", "%.0f" % pack, "", "", "(info)"))
     label = "9 medium with deltas, firefox-esr 140.12 to 153.9 (bytes)"
     target = "≤ %.1f × compressed whole" % DELTA_WHOLE_TARGET
-    if ("firefox", "skipped") in runs:
+    if ("firefox", "off") in runs:
+        rows.append((label, "left out (FIREFOX=0)", "", "", target))
+    elif ("firefox", "skipped") in runs:
         rows.append((label, "skipped: the packages could not be fetched", "", "", target))
     else:
         delta, whole = once(runs, "firefox", "delta"), once(runs, "firefox", "zstdwhole")

@@ -489,6 +489,8 @@ if [ "$FIREFOX" = 1 ]; then
     fi
     rm -rf "$TREES" "$BENCH/firefoxwhole" "$BENCH/firefoxdelta"
   fi
+else
+  record firefox off 1 0
 fi
 
 # A patch applied to a large file under Wine against the whole new file
