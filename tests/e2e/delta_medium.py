@@ -55,8 +55,8 @@ def main():
 
     medium = a.medium
     forms = {}
-    for spec in a.form:
-        path, _, kinds = spec.partition("=")
+    for given in a.form:
+        path, _, kinds = given.partition("=")
         forms[path] = set(kinds.split(","))
     record = read(os.path.join(medium, "update.versions")).decode()
     lines = record.split("\n")[:-1]
