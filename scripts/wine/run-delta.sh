@@ -105,19 +105,8 @@ pack() {
 GAME=$WINEPREFIX/drive_c/game
 "$WINE" reg add "HKCU\\Software\\CORVID LAMP\\$REG_T" /v GAMEPATH /d 'C:\game' /f >/dev/null
 
-# Every file and every folder below a folder, with the files' SHA-256.
-listing() {
-  python3 - "$1" <<'PY'
-import hashlib, os, sys
-root = sys.argv[1]
-for folder, folders, files in sorted(os.walk(root)):
-    for name in sorted(folders):
-        print(os.path.relpath(os.path.join(folder, name), root) + "/")
-    for name in sorted(files):
-        path = os.path.join(folder, name)
-        print(os.path.relpath(path, root), hashlib.sha256(open(path, "rb").read()).hexdigest())
-PY
-}
+# shellcheck source=tree-listing.sh
+source scripts/wine/tree-listing.sh
 
 COMPLETE_CAPTION="${TITLE}のＵＰＤＡＴＥ"
 COMPLETE="ＵＰＤＡＴＥが完了しました。"
